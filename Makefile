@@ -1,0 +1,51 @@
+# vestral — thin wrapper over CMake for the everyday commands.
+#   make            release build (build/release/vestral, build/release/vestral-tools)
+#   make run        build, then run the engine on this terminal (UCI on stdin/stdout)
+#   make test       build everything and run every test
+#   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   make m32        a 32-bit build (build/m32), with its unit tests
+#   make perft-deep the perft suites to depth 6
+
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE   ?= cmake
+RELEASE := $(BUILD)/release
+
+.PHONY: all release run test unit-tests sanitize m32 perft-deep deps clean
+
+all: release
+
+deps:
+	@sh tools/ensure-deps.sh
+
+release: deps
+	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build $(RELEASE) -j $(JOBS)
+	@echo "engine: $(RELEASE)/vestral"
+	@echo "tools:  $(RELEASE)/vestral-tools"
+
+run: release
+	@exec $(RELEASE)/vestral
+
+test: release
+	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+
+sanitize: deps
+	@$(CMAKE) -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" >/dev/null
+	@$(CMAKE) --build $(BUILD)/sanitize -j $(JOBS)
+	@cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
+
+m32: deps
+	@sh tools/ensure-deps.sh m32
+	@$(CMAKE) -S . -B $(BUILD)/m32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-m32" >/dev/null
+	@$(CMAKE) --build $(BUILD)/m32 -j $(JOBS)
+	@echo "engine: $(BUILD)/m32/vestral"
+	@echo "tools:  $(BUILD)/m32/vestral-tools"
+
+perft-deep: release
+	$(RELEASE)/vestral-tools perft --suite tests/data/perftsuite.epd --max-depth 6
+	$(RELEASE)/vestral-tools perft --suite tests/data/standard.epd --max-depth 6
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,374 @@
+// vestral — board subsystem: the one position, its per-ply state records,
+// move encoding, attack tables, hash keys, set-up and make/unmake.
+//
+// Every other subsystem includes this header. Everything here is plain global
+// data and plain functions; nothing is allocated after start-up.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+// ---------------------------------------------------------------------------
+// Squares, colours and piece codes
+// ---------------------------------------------------------------------------
+
+using Square = int;  // 0..63, a1 = 0, h1 = 7, a8 = 56, h8 = 63
+using Bitboard = uint64_t;
+using Move = uint32_t;        // see the MOVE_* constants below
+using PackedScore = int32_t;  // opening * 65536 + endgame
+
+// Side to move as stored in Board::side.
+enum : int { BLACK = 0, WHITE = 1 };
+
+// Piece codes; colour is bit 3. Slot 0 (BEL) and 8 (CHE) of the bitboards
+// hold all white and all black men.
+enum : int {
+  BEL = 0,
+  BELpesh = 1,
+  BELkon = 2,
+  BELkor = 3,
+  BELsvet = 4,
+  BELtem = 5,
+  BELlad = 6,
+  BELferz = 7,
+  CHE = 8,
+  CHEpesh = 9,
+  CHEkon = 10,
+  CHEkor = 11,
+  CHEsvet = 12,
+  CHEtem = 13,
+  CHElad = 14,
+  CHEferz = 15,
+};
+
+constexpr Bitboard DARK_SQUARES = 0xaa55aa55aa55aa55ULL;
+constexpr Bitboard LIGHT_SQUARES = ~DARK_SQUARES;
+
+constexpr int fileOf(Square s) { return s & 7; }
+constexpr int rankOf(Square s) { return s >> 3; }
+constexpr bool isDarkSquare(Square s) { return (DARK_SQUARES >> s) & 1; }
+constexpr Bitboard bit(Square s) { return 1ULL << s; }
+
+// Squares by name, for readability of fixed rules.
+enum : int {
+  A1, B1, C1, D1, E1, F1, G1, H1,
+  A2, B2, C2, D2, E2, F2, G2, H2,
+  A3, B3, C3, D3, E3, F3, G3, H3,
+  A4, B4, C4, D4, E4, F4, G4, H4,
+  A5, B5, C5, D5, E5, F5, G5, H5,
+  A6, B6, C6, D6, E6, F6, G6, H6,
+  A7, B7, C7, D7, E7, F7, G7, H7,
+  A8, B8, C8, D8, E8, F8, G8, H8,
+};
+
+// ---------------------------------------------------------------------------
+// Moves and scores
+// ---------------------------------------------------------------------------
+
+enum : uint32_t {
+  MOVE_NORMAL = 0,
+  MOVE_CASTLE = 1,
+  MOVE_EN_PASSANT = 3,
+  MOVE_PROMOTE_KNIGHT = 4,
+  MOVE_PROMOTE_BISHOP = 5,
+  MOVE_PROMOTE_ROOK = 6,
+  MOVE_PROMOTE_QUEEN = 7,
+};
+
+constexpr int moveTo(Move m) { return m & 63; }
+constexpr int moveFrom(Move m) { return (m >> 6) & 63; }
+constexpr int moveKind(Move m) { return (m >> 12) & 7; }
+constexpr Move makeMoveWord(int from, int to, int kind = MOVE_NORMAL) {
+  return Move(to | (from << 6) | (kind << 12));
+}
+
+constexpr uint32_t MOVE_MASK = 0x7FFF;  // the stored part of a move word
+constexpr uint32_t CHECK_MARK = 0x8000;  // bit 15 in a quiet-move list
+
+constexpr int MATE = 30000;
+
+// ---------------------------------------------------------------------------
+// Bit helpers
+// ---------------------------------------------------------------------------
+
+inline int popCount(Bitboard b) { return __builtin_popcountll(b); }
+inline int lowestBit(Bitboard b) { return __builtin_ctzll(b); }
+inline int highestBit(Bitboard b) { return 63 - __builtin_clzll(b); }
+
+// ---------------------------------------------------------------------------
+// The board and the per-ply state
+// ---------------------------------------------------------------------------
+
+struct Board {
+  uint8_t squares[64];
+  Bitboard bitboards[16];
+  Bitboard occupied;
+  Bitboard occupiedFiles;
+  Bitboard occupiedA8H1;
+  Bitboard occupiedA1H8;
+  uint8_t side;
+  uint8_t whiteKingSquare;
+  uint8_t blackKingSquare;
+};
+
+// One record of incremental state per ply. The fields a make copies come
+// first and lie together (key .. ep), so the copy is one short block.
+struct PositionState {
+  uint64_t key;
+  uint64_t pawnKey;
+  uint32_t material;
+  PackedScore pst;
+  uint8_t rok;
+  uint8_t reversible;
+  uint8_t ep;
+  uint8_t captured;
+  Bitboard whiteAttacks;
+  Bitboard blackAttacks;
+  Bitboard blackKingBlockers;
+  Bitboard whiteKingBlockers;
+  int32_t eval;
+  int32_t positional;
+  uint16_t killer1;
+  uint16_t killer2;
+  uint16_t move;
+  uint8_t lazyEval;
+  uint8_t savedMaterialFlags;
+  uint8_t materialFlags;
+  Bitboard whiteKingCheckers;
+  Bitboard blackKingCheckers;
+};
+
+// Bytes copied by a make (key .. ep) and by a null move (key .. whiteKingBlockers).
+constexpr size_t MAKE_COPY_BYTES = offsetof(PositionState, ep) + 1;
+constexpr size_t NULL_COPY_BYTES = offsetof(PositionState, whiteKingBlockers) + sizeof(Bitboard);
+
+// Capacity of the state stack and of the repetition list. Games of any
+// length are accepted: when the game history nears HISTORY_COMPACT_AT
+// records, the position command keeps only the recent records that
+// repetition detection can still need (see compactHistory). A search starts
+// from record 1 and never goes higher than MAX_SEARCH_HEIGHT plies, where a
+// node returns its static evaluation.
+constexpr int STATE_STACK_SIZE = 4096;
+constexpr int HISTORY_COMPACT_AT = 3584;
+constexpr int HISTORY_KEEP = 256;
+constexpr int MAX_SEARCH_HEIGHT = 480;
+constexpr int REPETITION_LIST_SIZE = STATE_STACK_SIZE + MAX_SEARCH_HEIGHT + 64;
+
+extern Board board;
+extern PositionState stateStack[STATE_STACK_SIZE];
+extern PositionState* currentState;
+extern uint64_t repetitionList[REPETITION_LIST_SIZE];
+extern int repetitionIndex;
+extern uint64_t whiteNodes, blackNodes, nullNodes;
+
+// Height of the current record above the search root (record 1).
+inline int height() { return int(currentState - stateStack) - 1; }
+
+// Squares of the last move's blockers' pinners; written by the attack pass.
+extern uint8_t pinnerSquare[64];
+
+// ---------------------------------------------------------------------------
+// Material signature (the index bits are read by the material table)
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t MATERIAL_OUT_OF_TABLE = 0x80000000u;
+extern const uint32_t materialDelta[16];
+inline int phaseOf(uint32_t material) { return material & 0xFF; }
+inline uint32_t materialIndex(uint32_t material) { return (material >> 8) & 0x7FFFF; }
+
+// ---------------------------------------------------------------------------
+// Packed scores and the piece-square table (the board owns the storage;
+// the evaluation's buildPieceSquareTables fills it; make/unmake and set-up
+// keep `pst` from it)
+// ---------------------------------------------------------------------------
+
+constexpr PackedScore packScore(int opening, int endgame) { return PackedScore(uint32_t(opening) * 65536u + uint32_t(endgame)); }
+constexpr int endgameOf(PackedScore s) { return int16_t(uint16_t(uint32_t(s) & 0xFFFF)); }
+constexpr int openingOf(PackedScore s) { return (s >> 16) + ((uint32_t(s) >> 15) & 1); }
+// Phase blend: (p * opening + (32 - p) * endgame) / 32, truncating toward zero.
+constexpr int blendScore(PackedScore s, int phase) { return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32; }
+
+extern PackedScore pieceSquareTable[16][64];
+
+// ---------------------------------------------------------------------------
+// Attack tables, masks and keys (built once by initTables)
+// ---------------------------------------------------------------------------
+
+extern uint8_t rotFiles[64], rotA8H1[64], rotA1H8[64];
+extern int shiftRank[64], shiftFiles[64], shiftA8H1[64], shiftA1H8[64];
+extern Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a1h8Attacks[64][64];
+extern Bitboard setMask[64], clearMask[64];
+extern Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
+extern Bitboard clearMaskFiles[64], clearMaskA8H1[64], clearMaskA1H8[64];
+extern Bitboard knightAttacks[64], kingAttacks[64], whitePawnAttacks[64], blackPawnAttacks[64];
+extern Bitboard evasionTargets[64][64], kingEvasions[64][64];
+extern uint8_t lineKind[64][64];
+enum : uint8_t { LINE_A8H1 = 0, LINE_A1H8 = 1, LINE_RANK = 2, LINE_FILE = 3, LINE_NONE = 37 };
+extern Bitboard rookLines[64], bishopLines[64], notRookLines[64], notBishopLines[64];
+
+extern const Bitboard fileMask[8], rankMask[8];
+extern Bitboard adjacentFiles[8], filesLeft[8], filesRight[8];
+extern Bitboard ranksAbove[8], ranksUpTo[8], ranksBelow[8], ranksFrom[8];
+
+extern Bitboard passedSpanWhite[64], passedSpanBlack[64];
+extern Bitboard fileAbove[64], fileBelow[64], fileExcept[64];
+extern Bitboard adjacentBelow[64], adjacentNear[64], adjacentUpTo[64], adjacentFrom[64];
+extern Bitboard leftNeighbour2[64], centreDiagonals[64];
+extern Bitboard whitePasserOutside[64], whitePasserOutsideTempo[64];
+extern Bitboard blackPasserOutside[64], blackPasserOutsideTempo[64];
+extern Bitboard shelterZoneHigh[64], shelterZoneLow[64];
+
+extern uint64_t pieceKeys[16][64], castleKeys[16], epKeys[8], sideKey;
+extern uint64_t randomSeed;
+constexpr uint64_t PAWN_KEY_SEED = 0x74d3c012a8bf965eULL;
+
+uint64_t nextRandom();
+void initKeys();
+void initTables();  // attack tables, masks, then initKeys
+
+// Per-line lookups over an occupancy supplied by the caller.
+inline Bitboard rankAttacksOf(Square s, Bitboard occ) { return rankAttacks[s][(occ >> (shiftRank[s] & 63)) & 63]; }
+inline Bitboard fileAttacksOf(Square s, Bitboard occFiles) { return fileAttacks[s][(occFiles >> (shiftFiles[s] & 63)) & 63]; }
+inline Bitboard a8h1AttacksOf(Square s, Bitboard occA8H1) { return a8h1Attacks[s][(occA8H1 >> (shiftA8H1[s] & 63)) & 63]; }
+inline Bitboard a1h8AttacksOf(Square s, Bitboard occA1H8) { return a1h8Attacks[s][(occA1H8 >> (shiftA1H8[s] & 63)) & 63]; }
+
+// Slider attacks over the current board occupancies.
+inline Bitboard rookAttacks(Square s) {
+  return rankAttacksOf(s, board.occupied) | fileAttacksOf(s, board.occupiedFiles);
+}
+inline Bitboard bishopAttacks(Square s) {
+  return a8h1AttacksOf(s, board.occupiedA8H1) | a1h8AttacksOf(s, board.occupiedA1H8);
+}
+inline Bitboard queenAttacks(Square s) { return rookAttacks(s) | bishopAttacks(s); }
+
+// ---------------------------------------------------------------------------
+// Colour traits: the compile-time constants of one side, so that each
+// White/Black pair of routines is written once as a template on the colour.
+// ---------------------------------------------------------------------------
+
+template <int C>
+struct Colour;
+
+template <>
+struct Colour<WHITE> {
+  static constexpr int ME = WHITE, OPP = BLACK;
+  static constexpr int OWN = BEL, ENEMY = CHE;  // bitboard slots
+  static constexpr int PAWN = BELpesh, KNIGHT = BELkon, KING = BELkor, LIGHT_BISHOP = BELsvet,
+                       DARK_BISHOP = BELtem, ROOK = BELlad, QUEEN = BELferz;
+  static constexpr int E_PAWN = CHEpesh, E_KNIGHT = CHEkon, E_KING = CHEkor, E_LIGHT_BISHOP = CHEsvet,
+                       E_DARK_BISHOP = CHEtem, E_ROOK = CHElad, E_QUEEN = CHEferz;
+  static constexpr int UP = 8;  // square step toward the promotion rank
+  // Rank masks seen from this side: RANK_1 is the own back rank.
+  static constexpr Bitboard RANK_1 = 0xFFULL, RANK_2 = 0xFF00ULL, RANK_3 = 0xFF0000ULL, RANK_4 = 0xFF000000ULL,
+                            RANK_5 = 0xFF00000000ULL, RANK_6 = 0xFF0000000000ULL, RANK_7 = 0xFF000000000000ULL,
+                            RANK_8 = 0xFF00000000000000ULL;
+  static constexpr Square relative(Square s) { return s; }  // square seen from this side
+  static constexpr int relativeRank(Square s) { return s >> 3; }
+  static constexpr Bitboard forward(Bitboard b) { return b << 8; }
+  static constexpr Bitboard backward(Bitboard b) { return b >> 8; }
+  static constexpr uint8_t Board::*kingSquare = &Board::whiteKingSquare;
+  static constexpr uint8_t Board::*enemyKingSquare = &Board::blackKingSquare;
+  static constexpr Bitboard PositionState::*attacks = &PositionState::whiteAttacks;
+  static constexpr Bitboard PositionState::*enemyAttacks = &PositionState::blackAttacks;
+  // Checkers of our king / of the enemy king.
+  static constexpr Bitboard PositionState::*kingCheckers = &PositionState::whiteKingCheckers;
+  static constexpr Bitboard PositionState::*enemyKingCheckers = &PositionState::blackKingCheckers;
+  // Men standing alone between an enemy slider and our king / between our
+  // slider and the enemy king.
+  static constexpr Bitboard PositionState::*kingBlockers = &PositionState::whiteKingBlockers;
+  static constexpr Bitboard PositionState::*enemyKingBlockers = &PositionState::blackKingBlockers;
+  static constexpr uint64_t* nodes = &whiteNodes;
+  // Squares a pawn of this side attacks from s (also: from which an enemy pawn attacks s).
+  static constexpr Bitboard (*pawnAttacks)[64] = &whitePawnAttacks;
+  static constexpr Bitboard (*enemyPawnAttacks)[64] = &blackPawnAttacks;
+  static constexpr Bitboard (*passedSpan)[64] = &passedSpanWhite;
+  static constexpr int CASTLE_SHORT = 1, CASTLE_LONG = 2;
+};
+
+template <>
+struct Colour<BLACK> {
+  static constexpr int ME = BLACK, OPP = WHITE;
+  static constexpr int OWN = CHE, ENEMY = BEL;
+  static constexpr int PAWN = CHEpesh, KNIGHT = CHEkon, KING = CHEkor, LIGHT_BISHOP = CHEsvet,
+                       DARK_BISHOP = CHEtem, ROOK = CHElad, QUEEN = CHEferz;
+  static constexpr int E_PAWN = BELpesh, E_KNIGHT = BELkon, E_KING = BELkor, E_LIGHT_BISHOP = BELsvet,
+                       E_DARK_BISHOP = BELtem, E_ROOK = BELlad, E_QUEEN = BELferz;
+  static constexpr int UP = -8;
+  static constexpr Bitboard RANK_1 = 0xFF00000000000000ULL, RANK_2 = 0xFF000000000000ULL,
+                            RANK_3 = 0xFF0000000000ULL, RANK_4 = 0xFF00000000ULL, RANK_5 = 0xFF000000ULL,
+                            RANK_6 = 0xFF0000ULL, RANK_7 = 0xFF00ULL, RANK_8 = 0xFFULL;
+  static constexpr Square relative(Square s) { return s ^ 56; }
+  static constexpr int relativeRank(Square s) { return 7 - (s >> 3); }
+  static constexpr Bitboard forward(Bitboard b) { return b >> 8; }
+  static constexpr Bitboard backward(Bitboard b) { return b << 8; }
+  static constexpr uint8_t Board::*kingSquare = &Board::blackKingSquare;
+  static constexpr uint8_t Board::*enemyKingSquare = &Board::whiteKingSquare;
+  static constexpr Bitboard PositionState::*attacks = &PositionState::blackAttacks;
+  static constexpr Bitboard PositionState::*enemyAttacks = &PositionState::whiteAttacks;
+  static constexpr Bitboard PositionState::*kingCheckers = &PositionState::blackKingCheckers;
+  static constexpr Bitboard PositionState::*enemyKingCheckers = &PositionState::whiteKingCheckers;
+  static constexpr Bitboard PositionState::*kingBlockers = &PositionState::blackKingBlockers;
+  static constexpr Bitboard PositionState::*enemyKingBlockers = &PositionState::whiteKingBlockers;
+  static constexpr uint64_t* nodes = &blackNodes;
+  static constexpr Bitboard (*pawnAttacks)[64] = &blackPawnAttacks;
+  static constexpr Bitboard (*enemyPawnAttacks)[64] = &whitePawnAttacks;
+  static constexpr Bitboard (*passedSpan)[64] = &passedSpanBlack;
+  static constexpr int CASTLE_SHORT = 4, CASTLE_LONG = 8;
+};
+
+// ---------------------------------------------------------------------------
+// Hooks for the two calls that run against the direction of dependencies:
+// the set-up check runs the evaluation, and every 4096th white make runs the
+// engine's periodic check. Both are installed at start-up.
+// ---------------------------------------------------------------------------
+
+extern void (*setupEvaluateHook)();          // default: computeAttacks
+extern void (*periodicCheckHook)(int depth);  // default: nothing
+
+// Ends the program after a fatal diagnostic or "quit": flushes standard
+// output and exits with the given status. A test harness may install
+// exitHook to intercept the exit (it must not return).
+extern void (*exitHook)(int status);
+[[noreturn]] void endProgram(int status);
+
+// ---------------------------------------------------------------------------
+// Position set-up and validation
+// ---------------------------------------------------------------------------
+
+extern uint8_t positionValid;
+extern uint8_t newGamePending;
+extern int lastSearchDepth;
+extern int rootShortcutAllowed;
+extern const char START_FEN[];
+
+void setupStartPosition();           // steps 1-5 of a new game (the board part)
+const char* parseFen(const char* text);
+void parseFenBoard(const char* field, size_t length);
+void setupCheck();
+void computeAttacks();               // attack, checker and blocker sets of the current record
+
+// Keeps only the last HISTORY_KEEP records of a long game history (moves them
+// down to record 0); called by the position command before the stack fills.
+void compactHistory();
+
+// ---------------------------------------------------------------------------
+// Make and unmake
+// ---------------------------------------------------------------------------
+
+extern const uint8_t castleMask[64];
+
+void makeMoveWhite(Move m);
+void makeMoveBlack(Move m);
+void unmakeMoveWhite(Move m);
+void unmakeMoveBlack(Move m);
+void makeMove(Move m);    // dispatcher; not counted as a node
+void unmakeMove(Move m);  // dispatcher
+void makeNull();
+void unmakeNull();
+
+// ---------------------------------------------------------------------------
+// Move text
+// ---------------------------------------------------------------------------
+
+// Writes the UCI text of a move ("NULL" for no move) into buf (>= 6 bytes).
+char* moveText(Move m, char* buf);

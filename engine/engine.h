@@ -1,0 +1,58 @@
+// vestral — engine control: start-up, the UCI command loop and input
+// polling, the position and go commands, time control, the search driver.
+#pragma once
+
+#include "board/board.h"
+#include "search/search.h"
+
+constexpr const char ENGINE_NAME[] = "VESTRAL 0.080a";
+
+// ---------------------------------------------------------------------------
+// Start-up and command loop
+// ---------------------------------------------------------------------------
+
+extern uint8_t searching;
+
+// Builds every table in the start-up order and sets up a new game; prints
+// nothing. `main` prints the banner first, then calls this.
+void initEngine();
+
+void readAndDispatch();
+void dispatchCommand(char* line);
+bool inputPending();
+void printUciId();
+void printReadyOk();
+
+// Ends a running search by the abort path; returns when no search runs.
+void abortSearch();
+
+// Thrown by abortSearch and caught only by runSearch.
+struct SearchAbort {};
+
+// ---------------------------------------------------------------------------
+// Position command
+// ---------------------------------------------------------------------------
+
+void newGame();
+void positionCommand(const char* text);
+void playMoveList(const char* text);
+Move completeMoveKind(Move m);
+
+// ---------------------------------------------------------------------------
+// Go command and time control
+// ---------------------------------------------------------------------------
+
+constexpr int64_t UNLIMITED_TIME = 0x0FFFFFFFFFFFFFFFLL;
+
+extern int depthLimit;
+extern int64_t hardLimit, normalLimit, easyLimit, lateLimit, lastCpuLoadTime;
+
+void goCommand(const char* line);
+void periodicCheck(int depth);
+void printCpuLoad(int64_t elapsed);
+
+// ---------------------------------------------------------------------------
+// Search driver
+// ---------------------------------------------------------------------------
+
+void runSearch();

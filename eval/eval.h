@@ -1,0 +1,114 @@
+// vestral — evaluation: material table, piece-square tables, pawn structure
+// with its hash, the evaluation driver with its cache, lazy estimate and
+// positional-gain update, piece terms and king safety, pawn endings with the
+// king-and-pawn bitbases.
+#pragma once
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+
+// ---------------------------------------------------------------------------
+// Material table
+// ---------------------------------------------------------------------------
+
+struct MaterialEntry {
+  int16_t value;       // white's view, phase-interpolated and draw-scaled
+  uint8_t multiplier;  // 128ths applied to the whole evaluation
+  uint8_t flags;       // materialFlags
+};
+
+constexpr int MATERIAL_TABLE_SIZE = 419904;
+extern MaterialEntry MaterialTable[MATERIAL_TABLE_SIZE];
+
+enum : uint8_t {
+  BLACK_HAS_PIECES = 0x01,
+  WHITE_HAS_PIECES = 0x02,
+  ENDING_KIND = 0x1C,
+  ENDING_QUEENS = 0x04,
+  ENDING_ROOKS = 0x08,
+  ENDING_ONE_PAWN = 0x1C,
+  WHITE_LONE_MINOR = 0x20,
+  BLACK_LONE_MINOR = 0x40,
+  BISHOP_KNIGHT_MATE = 0x80,
+};
+
+void buildMaterialTable();
+int countMaterial();
+
+// ---------------------------------------------------------------------------
+// Piece-square tables (the table itself is declared in board.h)
+// ---------------------------------------------------------------------------
+
+void buildPieceSquareTables();
+
+// ---------------------------------------------------------------------------
+// Pawn structure and pawn hash
+// ---------------------------------------------------------------------------
+
+struct PawnEntry {
+  uint64_t key;
+  uint8_t whiteLightWeight;
+  uint8_t whiteDarkWeight;
+  uint8_t blackLightWeight;
+  uint8_t blackDarkWeight;
+  uint8_t whitePassedFiles;
+  uint8_t blackPassedFiles;
+  uint8_t whiteDrawFactor;
+  uint8_t blackDrawFactor;
+  PackedScore whiteShelter;
+  PackedScore blackShelter;
+  PackedScore score;
+};
+
+constexpr int PAWN_HASH_SIZE = 65536;
+extern PawnEntry* PawnHash;
+
+void allocatePawnHash();
+void initKingShelter();  // the king-shelter records; run once after initTables
+void evaluatePawns(PawnEntry* entry);
+int shelterWhite(Square kingSquare);
+int shelterBlack(Square kingSquare);
+
+// The pawn-hash entry of the current position, evaluated on a miss.
+inline PawnEntry* probePawnHash() {
+  PawnEntry* e = &PawnHash[currentState->pawnKey & 0xFFFF];
+  if (e->key != currentState->pawnKey) evaluatePawns(e);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation driver
+// ---------------------------------------------------------------------------
+
+// The window a caller passes when it wants no early stop.
+constexpr int EVAL_OPEN_LOW = -2147418112;
+constexpr int EVAL_OPEN_HIGH = 2147418112;
+
+constexpr int EVAL_CACHE_SIZE = 32768;
+extern uint64_t EvalCache[EVAL_CACHE_SIZE];
+
+// Static evaluation of the current position; results go into currentState.
+// low/high: the window of the side that made `move` (0 = no move).
+void evaluate(int low, int high, Move move);
+inline void evaluateOpen() { evaluate(EVAL_OPEN_LOW, EVAL_OPEN_HIGH, 0); }
+
+void updateGainWhite(Move move);
+void updateGainBlack(Move move);
+void clearEvalCache();
+void clearGainTable();
+
+// Piece terms and king safety: adds to A (white's view) and fills the
+// attack, checker and blocker sets and pinnerSquare.
+void evaluatePieces(PackedScore& A, const PawnEntry* entry);
+
+// ---------------------------------------------------------------------------
+// Pawn endings
+// ---------------------------------------------------------------------------
+
+constexpr int KPK_SIZE = 64 * 64 * 6;
+extern uint8_t kpkPawnToMove[KPK_SIZE];
+extern uint8_t kpkDefenderToMove[KPK_SIZE];
+
+void buildKpkBitbases();
+void evaluatePawnEndingWhite(int d, int m, PawnEntry* entry);
+void evaluatePawnEndingBlack(int d, int m, PawnEntry* entry);

@@ -1,0 +1,102 @@
+// vestral — move generation and ordering: pseudo-legal generators, the
+// capture-ordering and history tables, the static exchange and validity
+// tests, quiet checks, positional-gain moves and the staged move picker.
+#pragma once
+
+#include "board/board.h"
+
+// Capacity of every move list (generator output buffers, the picker's lists,
+// the root list). Positions the set-up check accepts can hold up to nine
+// queens and ten rooks a side, so this is well above the 218 legal moves of
+// an ordinary position; the check generator may list a move twice.
+constexpr int MOVE_LIST_SIZE = 768;
+
+// ---------------------------------------------------------------------------
+// Ordering tables
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t GAIN_CLASS = 0x00300000;  // bits 20..21 of a capture word
+
+extern uint32_t captureOrder[16][16];  // [attacker][victim]; row 0 and 8 unused
+extern uint16_t history[16][64];       // [piece code][to-square]
+extern int16_t gainTable[16][4096];    // [piece code][from * 64 + to]; updated by the evaluation
+
+void initCaptureOrder();
+void initHistory();
+
+// ---------------------------------------------------------------------------
+// Generators: each writes from list[0], ends with a 0 word and returns a
+// pointer to that 0 word.
+// ---------------------------------------------------------------------------
+
+namespace twin {
+template <int C> Move* generateCaptures(Move* list, Bitboard targets);
+template <int C> Move* generateQuiets(Move* list);
+template <int C> Move* generateEvasions(Move* list, Bitboard targets);
+template <int C> Move* generateChecks(Move* list, Bitboard leaveOut);
+template <int C> Move* generateGainMoves(Move* list, int threshold);
+template <int C> bool exchangeTest(Move move);
+template <int C> bool isValidMove(Move move);
+}  // namespace twin
+
+inline Move* generateCapturesWhite(Move* l, Bitboard t) { return twin::generateCaptures<WHITE>(l, t); }
+inline Move* generateCapturesBlack(Move* l, Bitboard t) { return twin::generateCaptures<BLACK>(l, t); }
+inline Move* generateQuietsWhite(Move* l) { return twin::generateQuiets<WHITE>(l); }
+inline Move* generateQuietsBlack(Move* l) { return twin::generateQuiets<BLACK>(l); }
+inline Move* generateEvasionsWhite(Move* l, Bitboard t) { return twin::generateEvasions<WHITE>(l, t); }
+inline Move* generateEvasionsBlack(Move* l, Bitboard t) { return twin::generateEvasions<BLACK>(l, t); }
+inline Move* generateChecksWhite(Move* l, Bitboard o) { return twin::generateChecks<WHITE>(l, o); }
+inline Move* generateChecksBlack(Move* l, Bitboard o) { return twin::generateChecks<BLACK>(l, o); }
+inline Move* generateGainMovesWhite(Move* l, int t) { return twin::generateGainMoves<WHITE>(l, t); }
+inline Move* generateGainMovesBlack(Move* l, int t) { return twin::generateGainMoves<BLACK>(l, t); }
+inline bool exchangeTestWhite(Move m) { return twin::exchangeTest<WHITE>(m); }
+inline bool exchangeTestBlack(Move m) { return twin::exchangeTest<BLACK>(m); }
+inline bool isValidMoveWhite(Move m) { return twin::isValidMove<WHITE>(m); }
+inline bool isValidMoveBlack(Move m) { return twin::isValidMove<BLACK>(m); }
+
+// Dispatchers on board.side.
+Move* generateCaptures(Move* list, Bitboard targets);  // targets are masked to the enemy men
+Move* generateQuiets(Move* list);
+Move* generateEvasions(Move* list);  // every square as target
+
+extern const int exchangeValue[16];
+
+// ---------------------------------------------------------------------------
+// Move picker
+// ---------------------------------------------------------------------------
+
+enum : int {
+  PICK_FULL = 0,
+  STAGE_QUIETS = 5,
+  PICK_TACTICAL = 7,
+  PICK_PRESET = 11,
+  PICK_TACTICAL_GAIN = 12,
+  STAGE_GAIN = 16,
+};
+
+struct MovePicker {
+  int stage;
+  int gainThreshold;
+  int badCount;
+  int hashMove;
+  int index;
+  Bitboard targets;
+  Move moves[MOVE_LIST_SIZE];
+  // Deferred captures, 0-ended. A side has at most 16 men and none of them
+  // can capture in more than eight directions (a pawn's two promotion
+  // captures come as queen and knight words), so 128 captures is the bound.
+  Move badCaptures[256];
+};
+
+namespace twin {
+template <int C> Move nextMove(MovePicker& picker);
+}
+inline Move nextMoveWhite(MovePicker& p) { return twin::nextMove<WHITE>(p); }
+inline Move nextMoveBlack(MovePicker& p) { return twin::nextMove<BLACK>(p); }
+
+// Removes the hash move and killers from a 0-ended list and sorts the rest,
+// largest word first, keeping the generated order among equal words.
+void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2);
+
+// Stable sort of a 0-ended list by whole word, largest first.
+void sortMovesDescending(Move* list, Move* end);

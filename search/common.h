@@ -1,0 +1,150 @@
+// vestral — rules shared by every search routine: draw detection, the
+// move-back rule, the passed-pawn push test, history and killer updates,
+// the make-and-evaluate protocol, in-check move ordering and the shared
+// pieces of the inline hash probes.
+//
+// Internal to the search; included by the search's own sources only.
+#pragma once
+
+#include "search/search.h"
+
+namespace twin {
+
+// Draw by the fifty-move rule or by repetition of the current key 4, 6, 8,
+// ... slots back, looking no further than `reversible` and slot 0.
+inline bool isDrawn() {
+  const PositionState* s = currentState;
+  if (s->reversible >= 100) return true;
+  if (s->reversible > 3) {
+    const uint64_t key = s->key;
+    const int limit = s->reversible < repetitionIndex ? s->reversible : repetitionIndex;
+    for (int i = 4; i <= limit; i += 2)
+      if (repetitionList[repetitionIndex - i] == key) return true;
+  }
+  return false;
+}
+
+// The side's own previous plain move taken straight back (not a capture):
+// not searched when the bound is positive.
+inline bool isMoveBack(Move move, int bound) {
+  if (bound <= 0 || currentState->reversible < 2) return false;
+  if (board.squares[moveTo(move)] != 0) return false;
+  const unsigned back = unsigned(moveTo(move) * 64 + moveFrom(move));
+  return back == (currentState - 1)->move;
+}
+
+// After the move was made: the mover's pawn stands on `to`, at least as far
+// as `lowest` (seen from its own side), with no enemy pawn in front of it on
+// its own or the adjacent files.
+template <int C>
+inline bool isPassedPawnPush(Move move, int lowest) {
+  using T = Colour<C>;
+  const int to = moveTo(move);
+  if (board.squares[to] != T::PAWN) return false;
+  if (T::relative(to) < lowest) return false;
+  return ((*T::passedSpan)[to] & board.bitboards[T::E_PAWN]) == 0;
+}
+
+inline int phaseAfterMove() { return currentState->material & 0xFF; }
+
+// Quiet, plain or castling: the moves history and killers learn from.
+// Asked before the move is made or after it was taken back.
+inline bool qualifiesForHistory(Move move) {
+  if (board.squares[moveTo(move)] != 0) return false;
+  const int kind = moveKind(move);
+  return kind == MOVE_NORMAL || kind == MOVE_CASTLE;
+}
+
+inline void historyBonus(Move move, int depth) {
+  uint16_t& h = history[board.squares[moveFrom(move)]][moveTo(move)];
+  h = uint16_t(h + ((65280u - h) * uint32_t(depth)) / 256u);
+}
+
+inline void historyMalus(Move move, int depth) {
+  uint16_t& h = history[board.squares[moveFrom(move)]][moveTo(move)];
+  h = uint16_t(h - (uint32_t(depth) * h) / 256u);
+}
+
+inline void updateKillers(Move move) {
+  const uint16_t m = uint16_t(move & MOVE_MASK);
+  if (m != currentState->killer1) {
+    currentState->killer2 = currentState->killer1;
+    currentState->killer1 = m;
+  }
+}
+
+// The node's best-move slot: the `move` field of the record above.
+inline uint16_t& bestMoveSlot() { return (currentState + 1)->move; }
+
+template <int C>
+inline void makeFor(Move m) {
+  if constexpr (C == WHITE) makeMoveWhite(m); else makeMoveBlack(m);
+}
+template <int C>
+inline void unmakeFor(Move m) {
+  if constexpr (C == WHITE) unmakeMoveWhite(m); else unmakeMoveBlack(m);
+}
+
+// Makes the move and evaluates the new position with the given window.
+// Returns false (the move already taken back) when it leaves the mover's
+// king attacked. Afterwards givesCheck<C>() tells whether it checks.
+template <int C>
+inline bool searchMove(Move move, int low, int high) {
+  using T = Colour<C>;
+  makeFor<C>(move);
+  evaluate(low, high, move);
+  if (currentState->*T::kingCheckers) {
+    unmakeFor<C>(move);
+    return false;
+  }
+  return true;
+}
+
+// After searchMove: the move just made by side C checks the enemy king.
+template <int C>
+inline bool givesCheck() {
+  return (currentState->*Colour<C>::enemyKingCheckers) != 0;
+}
+
+// The side to move is in check (valid attack sets required).
+template <int C>
+inline bool inCheck() {
+  return (currentState->*Colour<C>::kingCheckers) != 0;
+}
+
+// Orders a 0-ended evasion list for the in-check searches: captures scored
+// by the generator keep their word; every other move gets killer1, killer2
+// or its history value (lowest bit cleared when clearLowBit) in the upper
+// part; then a stable sort by whole word, largest first.
+void orderEvasions(Move* list, Move* end, bool clearLowBit);
+
+// Removes the first word whose low 15 bits equal `move`; returns the new end.
+Move* removeMove(Move* list, Move* end, Move move);
+
+// Hash-move choice of a probe: among matching entries with a nonzero move
+// and a lower bound, the greatest lowerDepth wins, the earliest on a tie.
+// Returns true when the choice changed.
+inline bool foldHashMove(const HashEntry& e, int& hashMove, int& hashMoveDepth) {
+  if (e.move != 0 && e.lowerDepth != 0 && e.lowerDepth > hashMoveDepth) {
+    hashMove = e.move;
+    hashMoveDepth = e.lowerDepth;
+    return true;
+  }
+  return false;
+}
+
+// Deepest bound of an entry (used for maxBoundDepth and replacement).
+inline int maxBoundDepth(const HashEntry& e) {
+  return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth;
+}
+
+// Depths above 255 do not fit a table entry.
+inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
+
+// Near the top of the state stack a node returns its static evaluation.
+inline bool heightExhausted() { return currentState - stateStack >= MAX_SEARCH_HEIGHT; }
+
+// 2^(depth - 6) etc. as the searches compute them: shift by (depth + 26) mod 32.
+inline int powerShift(int base, int depth) { return int(uint32_t(base) << ((depth + 26) & 31)); }
+
+}  // namespace twin

@@ -1,0 +1,118 @@
+// vestral — search: transposition table and PV hash, the family of search
+// routines (quiescence, low-depth, cut-node, all-node, exclusion,
+// principal-variation, root), and the reporting of results.
+#pragma once
+
+#include "board/board.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+
+// ---------------------------------------------------------------------------
+// Transposition table and PV hash
+// ---------------------------------------------------------------------------
+
+struct HashEntry {
+  uint32_t keyHigh;
+  uint8_t flags;
+  uint8_t age;
+  uint8_t upperDepth;
+  uint8_t lowerDepth;
+  uint16_t move;
+  int16_t lowerValue;
+  uint16_t spare;
+  int16_t upperValue;
+};
+static_assert(sizeof(HashEntry) == 16, "a hash entry is 16 bytes");
+
+enum : uint8_t {
+  HASH_LOWER = 1,
+  HASH_UPPER = 2,
+  HASH_CUT_UPPER = 4,
+  HASH_ALL_LOWER = 8,
+  HASH_EXACT = 16,
+};
+
+struct PvHashEntry {
+  uint64_t key;
+  int32_t value;
+  uint16_t move;
+  uint8_t depth;
+  uint8_t age;
+};
+static_assert(sizeof(PvHashEntry) == 16, "a PV hash entry is 16 bytes");
+
+constexpr int HASH_ENTRIES = 4194304;
+constexpr int PV_HASH_ENTRIES = 65536;
+
+extern HashEntry* HashTable;  // 64-byte aligned, buckets of 4
+extern PvHashEntry* PvHash;
+extern uint32_t hashMask;     // 0x3FFFFC
+extern uint8_t hashAge;
+
+void allocateHashTable();  // ends the program with a message when memory is short
+void clearHashTables();
+void nextHashAge();
+unsigned replacementScore(const HashEntry& e);
+
+void hashStoreUpper(uint64_t key, int depth, int value);
+void hashStoreLower(uint64_t key, Move move, int depth, int value);
+void hashStoreExact(Move move, int depth, int value);
+void hashStoreAllLower(Move move, int depth, int value);
+void hashStoreCutUpper(int depth, int value);
+void pvHashStore(Move move, int depth, int value);
+Move pvHashMove(uint64_t key);
+
+inline HashEntry* hashBucket(uint64_t key) { return &HashTable[key & hashMask]; }
+
+// ---------------------------------------------------------------------------
+// Search state shared with the driver and the time control
+// ---------------------------------------------------------------------------
+
+extern int bestMove, bestScore, bestDepth, previousIterationScore;
+extern uint8_t easyMove, newBestInIteration, scoreDropped, noClock;
+extern int64_t searchStartTime;  // microseconds
+extern int64_t searchStartCpu;   // microseconds of processor time
+
+constexpr int ROOT_MOVES_SIZE = MOVE_LIST_SIZE;
+extern Move rootMoves[ROOT_MOVES_SIZE];
+// Number of legal root moves once the root search has built and ordered
+// its list; 0 before that. The driver reads it after an early abort.
+extern int rootMoveCount;
+
+// Wall clock (monotonic milliseconds * 1000) and processor time, microseconds.
+int64_t currentTimeMicros();
+int64_t processorTimeMicros();
+
+// ---------------------------------------------------------------------------
+// Search routines (white and black twins of one colour-generic body)
+// ---------------------------------------------------------------------------
+
+namespace twin {
+template <int C> int qsearchPv(int alpha, int beta, int depth);
+template <int C> int qsearchPvInCheck(int alpha, int beta, int depth);
+template <int C> int qsearch(int bound, int depth);
+template <int C> int qsearchInCheck(int bound, int depth);
+template <int C> int lowDepthSearch(int bound, int depth);
+template <int C> int lowDepthSearchInCheck(int bound, int depth);
+template <int C> int cutNode(int bound, int depth);
+template <int C> int cutNodeInCheck(int bound, int depth);
+template <int C> int allNode(int bound, int depth);
+template <int C> int allNodeInCheck(int bound, int depth);
+template <int C> int excludeSearch(int bound, int depth, Move excluded);
+template <int C> int excludeSearchInCheck(int bound, int depth, Move excluded);
+template <int C> int pvSearch(int alpha, int beta, int depth, bool inCheck);
+template <int C> int rootMoveLoop(int alpha, int beta, int depth);
+template <int C> void rootSearch();
+}  // namespace twin
+
+inline void rootSearchWhite() { twin::rootSearch<WHITE>(); }
+inline void rootSearchBlack() { twin::rootSearch<BLACK>(); }
+
+// ---------------------------------------------------------------------------
+// Reporting
+// ---------------------------------------------------------------------------
+
+void printInfo(int64_t elapsed, int lower, int score, int upper);
+char* scoreText(int score, char* buf);
+const char* boundWord(int lower, int score, int upper);
+void printBestMove();

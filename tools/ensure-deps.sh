@@ -1,0 +1,29 @@
+#!/bin/sh
+# Makes sure the Debian packages the build and the tests need are present.
+# As root it installs what is missing with apt-get; otherwise it names the
+# package to install and fails.
+#   ensure-deps.sh        compiler, cmake, GoogleTest sources
+#   ensure-deps.sh m32    also the 32-bit multilib compiler support
+set -e
+
+need=""
+command -v g++ >/dev/null 2>&1 || need="$need g++"
+command -v cmake >/dev/null 2>&1 || need="$need cmake"
+[ -f /usr/src/googletest/CMakeLists.txt ] || need="$need googletest"
+if [ "$1" = "m32" ]; then
+  [ -e /usr/lib/gcc/x86_64-linux-gnu/$(g++ -dumpversion 2>/dev/null)/32/libstdc++.so ] || need="$need g++-multilib"
+fi
+if [ "$1" = "fuzz" ]; then
+  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+fi
+
+[ -z "$need" ] && exit 0
+
+if [ "$(id -u)" = "0" ] && command -v apt-get >/dev/null 2>&1; then
+  echo "installing:$need"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q $need >/dev/null 2>&1 || { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q $need >/dev/null; }
+else
+  echo "missing packages:$need (install them with: sudo apt-get install$need)" >&2
+  exit 1
+fi

@@ -1,0 +1,54 @@
+// vestral-tools — the developer program: perft, show, eval, bench.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "tools/tools.h"
+
+// Subcommands still being written are declared weak, so the program links
+// while a subsystem is in progress; a missing one reports itself.
+#pragma weak perftMain
+#pragma weak showMain
+#pragma weak evalMain
+#pragma weak benchMain
+
+namespace {
+
+struct Subcommand {
+  const char* name;
+  int (*run)(int, char**);
+  const char* usage;
+};
+
+const Subcommand subcommands[] = {
+    {"perft", perftMain, "perft [--divide] \"<FEN>\" <depth> | perft --suite <file.epd> [--max-depth D]"},
+    {"show", showMain, "show \"<FEN>\" [<move> ...]"},
+    {"eval", evalMain, "eval \"<FEN>\""},
+    {"bench", benchMain, "bench [depth]"},
+};
+
+int usage() {
+  std::fprintf(stderr, "usage: vestral-tools <command> ...\n");
+  for (const Subcommand& c : subcommands) std::fprintf(stderr, "  %s\n", c.usage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vestral-tools %s\n", ENGINE_NAME);
+    return 0;
+  }
+  for (const Subcommand& c : subcommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    if (c.run == nullptr) {
+      std::fprintf(stderr, "vestral-tools: %s is not built yet\n", c.name);
+      return 2;
+    }
+    initEngine();
+    return c.run(argc - 2, argv + 2);
+  }
+  return usage();
+}

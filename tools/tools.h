@@ -1,0 +1,7 @@
+// vestral-tools — developer subcommands. Each returns the process exit status.
+#pragma once
+
+int perftMain(int argc, char** argv);  // perft "<FEN>" <depth> | --divide | --suite
+int showMain(int argc, char** argv);   // show "<FEN>" [moves...]
+int evalMain(int argc, char** argv);   // eval "<FEN>"
+int benchMain(int argc, char** argv);  // bench [depth]
