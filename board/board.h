@@ -5,8 +5,8 @@
 // data and plain functions; nothing is allocated after start-up.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 // ---------------------------------------------------------------------------
 // Squares, colours and piece codes
@@ -50,6 +50,7 @@ constexpr bool isDarkSquare(Square s) { return (DARK_SQUARES >> s) & 1; }
 constexpr Bitboard bit(Square s) { return 1ULL << s; }
 
 // Squares by name, for readability of fixed rules.
+// clang-format off
 enum : int {
   A1, B1, C1, D1, E1, F1, G1, H1,
   A2, B2, C2, D2, E2, F2, G2, H2,
@@ -60,6 +61,7 @@ enum : int {
   A7, B7, C7, D7, E7, F7, G7, H7,
   A8, B8, C8, D8, E8, F8, G8, H8,
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Moves and scores
@@ -82,7 +84,7 @@ constexpr Move makeMoveWord(int from, int to, int kind = MOVE_NORMAL) {
   return Move(to | (from << 6) | (kind << 12));
 }
 
-constexpr uint32_t MOVE_MASK = 0x7FFF;  // the stored part of a move word
+constexpr uint32_t MOVE_MASK = 0x7FFF;   // the stored part of a move word
 constexpr uint32_t CHECK_MARK = 0x8000;  // bit 15 in a quiet-move list
 
 constexpr int MATE = 30000;
@@ -182,13 +184,25 @@ inline uint32_t materialIndex(uint32_t material) { return (material >> 8) & 0x7F
 // keep `pst` from it)
 // ---------------------------------------------------------------------------
 
-constexpr PackedScore packScore(int opening, int endgame) { return PackedScore(uint32_t(opening) * 65536u + uint32_t(endgame)); }
+constexpr PackedScore packScore(int opening, int endgame) {
+  return PackedScore(uint32_t(opening) * 65536u + uint32_t(endgame));
+}
 constexpr int endgameOf(PackedScore s) { return int16_t(uint16_t(uint32_t(s) & 0xFFFF)); }
 constexpr int openingOf(PackedScore s) { return (s >> 16) + ((uint32_t(s) >> 15) & 1); }
 // Phase blend: (p * opening + (32 - p) * endgame) / 32, truncating toward zero.
-constexpr int blendScore(PackedScore s, int phase) { return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32; }
+constexpr int blendScore(PackedScore s, int phase) {
+  return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32;
+}
 
 extern PackedScore pieceSquareTable[16][64];
+
+// Sums of packed scores wrap modulo 2^32 (no signed overflow).
+constexpr PackedScore packedAdd(PackedScore a, PackedScore b) {
+  return PackedScore(uint32_t(a) + uint32_t(b));
+}
+constexpr PackedScore packedSub(PackedScore a, PackedScore b) {
+  return PackedScore(uint32_t(a) - uint32_t(b));
+}
 
 // ---------------------------------------------------------------------------
 // Attack tables, masks and keys (built once by initTables)
@@ -218,19 +232,32 @@ extern Bitboard whitePasserOutside[64], whitePasserOutsideTempo[64];
 extern Bitboard blackPasserOutside[64], blackPasserOutsideTempo[64];
 extern Bitboard shelterZoneHigh[64], shelterZoneLow[64];
 
+// The two squares beside s on its rank (one on the a- and h-files): where an
+// enemy pawn must stand for a double step to s to record an en-passant square.
+extern Bitboard epNeighbours[64];
+
 extern uint64_t pieceKeys[16][64], castleKeys[16], epKeys[8], sideKey;
 extern uint64_t randomSeed;
 constexpr uint64_t PAWN_KEY_SEED = 0x74d3c012a8bf965eULL;
 
 uint64_t nextRandom();
 void initKeys();
-void initTables();  // attack tables, masks, then initKeys
+void initTables();     // attack tables, masks, then initKeys
+void initPawnMasks();  // the file, rank, pawn-structure and king-area masks (called by initTables)
 
 // Per-line lookups over an occupancy supplied by the caller.
-inline Bitboard rankAttacksOf(Square s, Bitboard occ) { return rankAttacks[s][(occ >> (shiftRank[s] & 63)) & 63]; }
-inline Bitboard fileAttacksOf(Square s, Bitboard occFiles) { return fileAttacks[s][(occFiles >> (shiftFiles[s] & 63)) & 63]; }
-inline Bitboard a8h1AttacksOf(Square s, Bitboard occA8H1) { return a8h1Attacks[s][(occA8H1 >> (shiftA8H1[s] & 63)) & 63]; }
-inline Bitboard a1h8AttacksOf(Square s, Bitboard occA1H8) { return a1h8Attacks[s][(occA1H8 >> (shiftA1H8[s] & 63)) & 63]; }
+inline Bitboard rankAttacksOf(Square s, Bitboard occ) {
+  return rankAttacks[s][(occ >> (shiftRank[s] & 63)) & 63];
+}
+inline Bitboard fileAttacksOf(Square s, Bitboard occFiles) {
+  return fileAttacks[s][(occFiles >> (shiftFiles[s] & 63)) & 63];
+}
+inline Bitboard a8h1AttacksOf(Square s, Bitboard occA8H1) {
+  return a8h1Attacks[s][(occA8H1 >> (shiftA8H1[s] & 63)) & 63];
+}
+inline Bitboard a1h8AttacksOf(Square s, Bitboard occA1H8) {
+  return a1h8Attacks[s][(occA1H8 >> (shiftA1H8[s] & 63)) & 63];
+}
 
 // Slider attacks over the current board occupancies.
 inline Bitboard rookAttacks(Square s) {
@@ -259,13 +286,17 @@ struct Colour<WHITE> {
                        E_DARK_BISHOP = CHEtem, E_ROOK = CHElad, E_QUEEN = CHEferz;
   static constexpr int UP = 8;  // square step toward the promotion rank
   // Rank masks seen from this side: RANK_1 is the own back rank.
-  static constexpr Bitboard RANK_1 = 0xFFULL, RANK_2 = 0xFF00ULL, RANK_3 = 0xFF0000ULL, RANK_4 = 0xFF000000ULL,
-                            RANK_5 = 0xFF00000000ULL, RANK_6 = 0xFF0000000000ULL, RANK_7 = 0xFF000000000000ULL,
-                            RANK_8 = 0xFF00000000000000ULL;
+  static constexpr Bitboard RANK_1 = 0xFFULL, RANK_2 = 0xFF00ULL, RANK_3 = 0xFF0000ULL,
+                            RANK_4 = 0xFF000000ULL, RANK_5 = 0xFF00000000ULL, RANK_6 = 0xFF0000000000ULL,
+                            RANK_7 = 0xFF000000000000ULL, RANK_8 = 0xFF00000000000000ULL;
   static constexpr Square relative(Square s) { return s; }  // square seen from this side
   static constexpr int relativeRank(Square s) { return s >> 3; }
   static constexpr Bitboard forward(Bitboard b) { return b << 8; }
   static constexpr Bitboard backward(Bitboard b) { return b >> 8; }
+  // Every square attacked by the pawns in b.
+  static constexpr Bitboard pawnAttackSet(Bitboard b) {
+    return ((b & ~0x0101010101010101ULL) << 7) | ((b & ~0x8080808080808080ULL) << 9);
+  }
   static constexpr uint8_t Board::*kingSquare = &Board::whiteKingSquare;
   static constexpr uint8_t Board::*enemyKingSquare = &Board::blackKingSquare;
   static constexpr Bitboard PositionState::*attacks = &PositionState::whiteAttacks;
@@ -301,6 +332,9 @@ struct Colour<BLACK> {
   static constexpr int relativeRank(Square s) { return 7 - (s >> 3); }
   static constexpr Bitboard forward(Bitboard b) { return b >> 8; }
   static constexpr Bitboard backward(Bitboard b) { return b << 8; }
+  static constexpr Bitboard pawnAttackSet(Bitboard b) {
+    return ((b & ~0x0101010101010101ULL) >> 9) | ((b & ~0x8080808080808080ULL) >> 7);
+  }
   static constexpr uint8_t Board::*kingSquare = &Board::blackKingSquare;
   static constexpr uint8_t Board::*enemyKingSquare = &Board::whiteKingSquare;
   static constexpr Bitboard PositionState::*attacks = &PositionState::blackAttacks;
@@ -322,7 +356,7 @@ struct Colour<BLACK> {
 // engine's periodic check. Both are installed at start-up.
 // ---------------------------------------------------------------------------
 
-extern void (*setupEvaluateHook)();          // default: computeAttacks
+extern void (*setupEvaluateHook)();           // default: computeAttacks
 extern void (*periodicCheckHook)(int depth);  // default: nothing
 
 // Ends the program after a fatal diagnostic or "quit": flushes standard
@@ -341,11 +375,11 @@ extern int lastSearchDepth;
 extern int rootShortcutAllowed;
 extern const char START_FEN[];
 
-void setupStartPosition();           // steps 1-5 of a new game (the board part)
+void setupStartPosition();  // steps 1-5 of a new game (the board part)
 const char* parseFen(const char* text);
 void parseFenBoard(const char* field, size_t length);
 void setupCheck();
-void computeAttacks();               // attack, checker and blocker sets of the current record
+void computeAttacks();  // attack, checker and blocker sets of the current record
 
 // Keeps only the last HISTORY_KEEP records of a long game history (moves them
 // down to record 0); called by the position command before the stack fills.

@@ -1,0 +1,85 @@
+// The attack pass: both sides' attacked squares, the men checking each king
+// and the blockers between a slider and the enemy king, from the board alone.
+#include "board/board.h"
+
+namespace twin {
+
+// Attacks, enemy-king checkers and enemy-king blockers of side C. A slider
+// that does not check the enemy king but shares a line with it contributes
+// the squares both it and a like slider on the king's square attack (its
+// single man in between, if any); pinnerSquare records the slider behind it.
+template <int C>
+void sideAttacks(PositionState* st) {
+  using T = Colour<C>;
+  const Bitboard* bb = board.bitboards;
+  const Square enemyKing = board.*T::enemyKingSquare;
+  const Square ownKing = board.*T::kingSquare;
+  const Bitboard enemyKingBit = bit(enemyKing);
+
+  // Step 1. King, pawns and knights.
+  Bitboard attacks = kingAttacks[ownKing] | T::pawnAttackSet(bb[T::PAWN]);
+  Bitboard checkers =
+      ((*T::enemyPawnAttacks)[enemyKing] & bb[T::PAWN]) | (knightAttacks[enemyKing] & bb[T::KNIGHT]);
+  if (kingAttacks[enemyKing] & bit(ownKing)) checkers |= bit(ownKing);
+  for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) attacks |= knightAttacks[lowestBit(b)];
+
+  Bitboard blockers = 0;
+  const Bitboard kingDiagonal = bishopAttacks(enemyKing), kingStraight = rookAttacks(enemyKing);
+
+  // Step 2. Bishops of both square colours.
+  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard a = bishopAttacks(s);
+    attacks |= a;
+    if (a & enemyKingBit) {
+      checkers |= bit(s);
+    } else if (bishopLines[enemyKing] & bit(s)) {
+      const Bitboard between = a & kingDiagonal;
+      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+      blockers |= between;
+    }
+  }
+
+  // Step 3. Rooks.
+  for (Bitboard b = bb[T::ROOK]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard a = rookAttacks(s);
+    attacks |= a;
+    if (a & enemyKingBit) {
+      checkers |= bit(s);
+    } else if (rookLines[enemyKing] & bit(s)) {
+      const Bitboard between = a & kingStraight;
+      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+      blockers |= between;
+    }
+  }
+
+  // Step 4. Queens: a shared diagonal is tested before a shared rank or file.
+  for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard diagonal = bishopAttacks(s), straight = rookAttacks(s);
+    attacks |= diagonal | straight;
+    Bitboard between = 0;
+    if ((diagonal | straight) & enemyKingBit) {
+      checkers |= bit(s);
+    } else if (bishopLines[enemyKing] & bit(s)) {
+      between = diagonal & kingDiagonal;
+    } else if (rookLines[enemyKing] & bit(s)) {
+      between = straight & kingStraight;
+    }
+    if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+    blockers |= between;
+  }
+
+  st->*T::attacks = attacks;
+  st->*T::enemyKingCheckers = checkers;
+  st->*T::enemyKingBlockers = blockers;
+}
+
+}  // namespace twin
+
+// Fills the attack, checker and blocker sets of the current record.
+void computeAttacks() {
+  twin::sideAttacks<WHITE>(currentState);
+  twin::sideAttacks<BLACK>(currentState);
+}
