@@ -82,3 +82,54 @@ inline Bitboard squareSet(std::initializer_list<Square> squares) {
 }
 
 }  // namespace boardtest
+
+namespace boardtest {
+
+// Key, pawn key, material and piece-square sum of the board by their
+// definitions, from `squares`, `side` and the current record's rok and ep.
+struct Derived {
+  uint64_t key, pawnKey;
+  uint32_t material;
+  PackedScore pst;
+};
+
+inline Derived derive() {
+  Derived d{0, PAWN_KEY_SEED, 0, 0};
+  for (Square s = 0; s < 64; ++s) {
+    const int c = board.squares[s];
+    if (!c) continue;
+    d.key ^= pieceKeys[c][s];
+    if ((c & 7) == BELpesh || (c & 7) == BELkor) d.pawnKey ^= pieceKeys[c][s];
+    d.material += materialDelta[c];
+    d.pst = packedAdd(d.pst, pieceSquareTable[c][s]);
+  }
+  d.key ^= castleKeys[currentState->rok];
+  d.pawnKey ^= castleKeys[currentState->rok];
+  if (currentState->ep) d.key ^= epKeys[currentState->ep & 7];
+  if (board.side == WHITE) d.key ^= sideKey;
+  return d;
+}
+
+// Every Board field agrees with `squares`.
+inline void expectBoardConsistent() {
+  Bitboard bb[16] = {};
+  Bitboard files = 0, a8h1 = 0, a1h8 = 0;
+  for (Square s = 0; s < 64; ++s) {
+    const int c = board.squares[s];
+    if (!c) continue;
+    bb[c] |= bit(s);
+    bb[c & 8] |= bit(s);
+    files |= bit(rotFiles[s]);
+    a8h1 |= bit(rotA8H1[s]);
+    a1h8 |= bit(rotA1H8[s]);
+  }
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(board.bitboards[c], bb[c]) << "bitboard " << c;
+  EXPECT_EQ(board.occupied, bb[BEL] | bb[CHE]);
+  EXPECT_EQ(board.occupiedFiles, files);
+  EXPECT_EQ(board.occupiedA8H1, a8h1);
+  EXPECT_EQ(board.occupiedA1H8, a1h8);
+  EXPECT_EQ(bit(board.whiteKingSquare), bb[BELkor]);
+  EXPECT_EQ(bit(board.blackKingSquare), bb[CHEkor]);
+}
+
+}  // namespace boardtest
