@@ -49,6 +49,8 @@ class BoardTest : public ::testing::Test {
     std::memcpy(savedPst, pieceSquareTable, sizeof savedPst);
     savedHook = setupEvaluateHook;
     savedExit = exitHook;
+    savedPeriodic = periodicCheckHook;
+    periodicCheckHook = nullptr;
     setupEvaluateHook = computeAttacks;
     exitHook = throwingExit;
     TestRandom r(0x9E3779B97F4A7C15ULL);
@@ -59,11 +61,13 @@ class BoardTest : public ::testing::Test {
     std::memcpy(pieceSquareTable, savedPst, sizeof savedPst);
     setupEvaluateHook = savedHook;
     exitHook = savedExit;
+    periodicCheckHook = savedPeriodic;
   }
 
   PackedScore savedPst[16][64];
   void (*savedHook)();
   void (*savedExit)(int);
+  void (*savedPeriodic)(int);
 };
 
 // Sets up a FEN; fails the test if the set-up ends the program.
@@ -108,6 +112,15 @@ inline Derived derive() {
   if (currentState->ep) d.key ^= epKeys[currentState->ep & 7];
   if (board.side == WHITE) d.key ^= sideKey;
   return d;
+}
+
+// Field-by-field equality of two boards (padding ignored).
+inline bool sameBoard(const Board& a, const Board& b) {
+  return !std::memcmp(a.squares, b.squares, sizeof a.squares) &&
+         !std::memcmp(a.bitboards, b.bitboards, sizeof a.bitboards) && a.occupied == b.occupied &&
+         a.occupiedFiles == b.occupiedFiles && a.occupiedA8H1 == b.occupiedA8H1 &&
+         a.occupiedA1H8 == b.occupiedA1H8 && a.side == b.side && a.whiteKingSquare == b.whiteKingSquare &&
+         a.blackKingSquare == b.blackKingSquare;
 }
 
 // Every Board field agrees with `squares`.

@@ -1,0 +1,75 @@
+// The named make and unmake routines, the dispatchers and the null move.
+#include "board/make_impl.h"
+
+template void twin::makeMove<WHITE>(Move);
+template void twin::makeMove<BLACK>(Move);
+template void twin::unmakeMove<WHITE>(Move);
+template void twin::unmakeMove<BLACK>(Move);
+
+void makeMoveWhite(Move m) { twin::makeMove<WHITE>(m); }
+void makeMoveBlack(Move m) { twin::makeMove<BLACK>(m); }
+void unmakeMoveWhite(Move m) { twin::unmakeMove<WHITE>(m); }
+void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
+
+// Plays a move for the side to move without counting it as a node (and so
+// without reaching the periodic check): the white count is stepped back
+// first unless it stands on a multiple of 4096.
+void makeMove(Move m) {
+  if (board.side == WHITE) {
+    if (whiteNodes & 0xFFF) --whiteNodes;
+    makeMoveWhite(m);
+  } else {
+    --blackNodes;
+    makeMoveBlack(m);
+  }
+}
+
+// Takes back the last move: with white to move it was black's.
+void unmakeMove(Move m) {
+  if (board.side == WHITE)
+    unmakeMoveBlack(m);
+  else
+    unmakeMoveWhite(m);
+}
+
+// Passes the turn: the new record shares the men, the attack and blocker
+// sets of the old one; the evaluation is the negated one with a tempo.
+void makeNull() {
+  // Step 1.
+  PositionState* prev = currentState;
+  prev->savedMaterialFlags = prev->materialFlags;
+  ++nullNodes;
+
+  // Step 2.
+  PositionState* st = prev + 1;
+  std::memcpy(st, prev, NULL_COPY_BYTES);
+  currentState = st;
+
+  // Step 3.
+  st->key ^= sideKey;
+  ++st->reversible;
+  board.side ^= 1;
+  if (st->ep) {
+    st->key ^= epKeys[st->ep & 7];
+    st->ep = 0;
+  }
+
+  // Step 4. The has-pieces flags are cleared; the record's other flag bits
+  // stay as they were.
+  st->eval = -prev->eval - 5;
+  st->positional = prev->positional;
+  st->lazyEval = prev->lazyEval;
+  st->materialFlags &= uint8_t(~3u);
+  st->move = 0;
+
+  // Step 5.
+  repetitionList[++repetitionIndex] = st->key;
+}
+
+// Takes back the null move.
+void unmakeNull() {
+  --currentState;
+  currentState->materialFlags = currentState->savedMaterialFlags;
+  --repetitionIndex;
+  board.side ^= 1;
+}
