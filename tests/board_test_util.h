@@ -145,4 +145,57 @@ inline void expectBoardConsistent() {
   EXPECT_EQ(bit(board.blackKingSquare), bb[CHEkor]);
 }
 
+inline Move mv(Square from, Square to, int kind = MOVE_NORMAL) { return makeMoveWord(from, to, kind); }
+
+// A simple pseudo-legal generator for the tests (king captures left out).
+inline int testMoves(Move* list) {
+  const bool white = board.side == WHITE;
+  const Bitboard own = board.bitboards[white ? BEL : CHE], enemy = board.bitboards[white ? CHE : BEL];
+  const Bitboard kings = board.bitboards[BELkor] | board.bitboards[CHEkor];
+  int n = 0;
+  auto add = [&](Square from, Square to, int kind) { list[n++] = mv(from, to, kind); };
+  for (Bitboard b = own; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const int type = board.squares[s] & 7;
+    Bitboard targets = 0;
+    if (type == BELpesh) {
+      const int up = white ? 8 : -8, lastRank = white ? 7 : 0, startRank = white ? 1 : 6;
+      Bitboard captures = (white ? whitePawnAttacks : blackPawnAttacks)[s];
+      Bitboard pushes = 0;
+      if (!board.squares[s + up]) {
+        pushes |= bit(s + up);
+        if (rankOf(s) == startRank && !board.squares[s + 2 * up]) pushes |= bit(s + 2 * up);
+      }
+      const Square ep = currentState->ep;
+      if (ep && (captures & bit(ep))) add(s, ep, MOVE_EN_PASSANT);
+      for (Bitboard t = (pushes | (captures & enemy)) & ~kings; t; t &= t - 1) {
+        const Square to = lowestBit(t);
+        if (rankOf(to) == lastRank)
+          for (int kind = MOVE_PROMOTE_KNIGHT; kind <= int(MOVE_PROMOTE_QUEEN); ++kind) add(s, to, kind);
+        else
+          add(s, to, MOVE_NORMAL);
+      }
+      continue;
+    }
+    if (type == BELkon)
+      targets = knightAttacks[s];
+    else if (type == BELkor)
+      targets = kingAttacks[s];
+    else if (type == BELsvet || type == BELtem)
+      targets = bishopAttacks(s);
+    else if (type == BELlad)
+      targets = rookAttacks(s);
+    else
+      targets = queenAttacks(s);
+    for (Bitboard t = targets & ~own & ~kings; t; t &= t - 1) add(s, lowestBit(t), MOVE_NORMAL);
+  }
+  const int rok = currentState->rok;
+  const Square e = white ? E1 : E8;
+  const int shortRight = white ? 1 : 4, longRight = white ? 2 : 8;
+  if ((rok & shortRight) && !board.squares[e + 1] && !board.squares[e + 2]) add(e, e + 2, MOVE_CASTLE);
+  if ((rok & longRight) && !board.squares[e - 1] && !board.squares[e - 2] && !board.squares[e - 3])
+    add(e, e - 2, MOVE_CASTLE);
+  return n;
+}
+
 }  // namespace boardtest
