@@ -78,11 +78,17 @@ inline uint16_t& bestMoveSlot() { return (currentState + 1)->move; }
 
 template <int C>
 inline void makeFor(Move m) {
-  if constexpr (C == WHITE) makeMoveWhite(m); else makeMoveBlack(m);
+  if constexpr (C == WHITE)
+    makeMoveWhite(m);
+  else
+    makeMoveBlack(m);
 }
 template <int C>
 inline void unmakeFor(Move m) {
-  if constexpr (C == WHITE) unmakeMoveWhite(m); else unmakeMoveBlack(m);
+  if constexpr (C == WHITE)
+    unmakeMoveWhite(m);
+  else
+    unmakeMoveBlack(m);
 }
 
 // Makes the move and evaluates the new position with the given window.
@@ -146,5 +152,96 @@ inline bool heightExhausted() { return currentState - stateStack >= MAX_SEARCH_H
 
 // 2^(depth - 6) etc. as the searches compute them: shift by (depth + 26) mod 32.
 inline int powerShift(int base, int depth) { return int(uint32_t(base) << ((depth + 26) & 31)); }
+
+// The side C has a knight, bishop, rook or queen (its has-pieces bit of the
+// current record's material flags; cleared for the reply to a null move).
+template <int C>
+inline bool sideHasPieces() {
+  constexpr uint8_t flag = C == WHITE ? WHITE_HAS_PIECES : BLACK_HAS_PIECES;
+  return (currentState->materialFlags & flag) != 0;
+}
+
+// The side C has nothing but its king and pawns.
+template <int C>
+inline bool onlyKingAndPawns() {
+  using T = Colour<C>;
+  return (board.bitboards[T::KING] | board.bitboards[T::PAWN]) == board.bitboards[T::OWN];
+}
+
+// Selection step over a 0-ended list: every later word that is larger than
+// the one at p is exchanged with it, so p ends up holding the largest
+// remaining word (the earliest of equal words). Returns it.
+inline Move selectBest(Move* p) {
+  for (Move* q = p + 1; *q != 0; ++q) {
+    if (*q > *p) {
+      const Move t = *p;
+      *p = *q;
+      *q = t;
+    }
+  }
+  return *p;
+}
+
+// The list word carries the given stored move (compared on 15 bits).
+inline bool isSameMove(Move word, int move) {
+  return move != 0 && (word & MOVE_MASK) == (Move(move) & MOVE_MASK);
+}
+
+// Root ordering values of the men by piece code: pawn 1, knight and both
+// bishops 3, rook 5, queen 9, king 0.
+constexpr int ROOT_CAPTURE_VALUE[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
+
+// After the first root pass: the first move stands out when it is the only
+// one or its score half leads the second's by 200 or more.
+inline bool firstRootMoveStandsOut() {
+  return rootMoveCount == 1 || rootMoves[0] - rootMoves[1] >= 0xC80000u;
+}
+
+// Zero-window test of a move by the principal-variation search or the root:
+// side C is to move in the child, at depth d (at least 2) with bound b; a
+// cut node above 7 half plies, else the low-depth search.
+template <int C>
+inline int zeroWindowTest(int bound, int d, bool check) {
+  if (d > 7) return check ? cutNodeInCheck<C>(bound, d) : cutNode<C>(bound, d);
+  return check ? lowDepthSearchInCheck<C>(bound, d) : lowDepthSearch<C>(bound, d);
+}
+
+// How a low-depth node not in check draws its moves: the picker mode (with
+// the gain threshold of PICK_TACTICAL_GAIN), the capture targets, and the
+// fail-low value to start from.
+struct LowDepthPlan {
+  int mode;
+  int threshold;
+  int best;
+  Bitboard targets;
+};
+template <int C>
+LowDepthPlan lowDepthPlan(int bound, int depth, int eval);
+
+// One iteration of the root at `depth` with aspiration windows around
+// bestScore: a window of +-8 (opened to the limit when a bound passes
+// +-25000), widened by a growing delta on the failing side and searched
+// again until the pass value lies strictly inside. `pass(alpha, beta)` runs
+// one root pass and returns its value; the pass itself updates bestScore
+// when a move raises its bound.
+template <typename Pass>
+inline void aspirationIteration(Pass&& pass) {
+  int alpha = bestScore - 8 < -25000 ? -30000 : bestScore - 8;
+  int beta = bestScore + 8 > 25000 ? 30000 : bestScore + 8;
+  int delta = 8;
+  for (;;) {
+    int v = pass(alpha, beta);
+    while (v <= alpha) {
+      bestScore = alpha - delta;
+      delta += delta / 2;
+      alpha = bestScore;
+      v = pass(alpha, beta);
+    }
+    if (v < beta) return;
+    bestScore = beta + delta;
+    delta += delta / 2;
+    beta = bestScore;
+  }
+}
 
 }  // namespace twin

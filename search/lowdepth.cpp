@@ -1,0 +1,276 @@
+// vestral — the zero-window searches of the last plies before the
+// quiescence search (depths 2 to 7 half plies): razoring, a static cut, a
+// null move straight into the quiescence search, a picker mode chosen by the
+// margin to the bound, and pruning by move count, positional gain and the
+// exchange test. In check: every evasion, pruning only interpositions that
+// lose material.
+#include "search/common.h"
+
+namespace twin {
+
+// The picker set-up of a node not in check: mode, threshold, capture
+// targets, and the raised fail-low value of the tactical mode.
+template <int C>
+LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+  using T = Colour<C>;
+  LowDepthPlan plan;
+  plan.best = eval < bound - 1 ? eval : bound - 1;
+  plan.targets = board.bitboards[T::ENEMY];
+  plan.threshold = 0;
+  if (eval + 8 * depth + 50 < bound) {
+    plan.mode = PICK_TACTICAL;
+    const int f = eval + 32 * depth;
+    if (bound >= f + 75) {
+      plan.targets &= ~board.bitboards[T::E_PAWN];
+      if (board.bitboards[T::E_PAWN] & (currentState->*T::attacks)) plan.best += 125;
+      if (depth <= 3 && bound >= f + 400) {
+        plan.best += 300;
+        plan.targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                          board.bitboards[T::E_DARK_BISHOP]);
+        if (bound >= f + 600) {
+          plan.best += 200;
+          plan.targets &= ~board.bitboards[T::E_ROOK];
+        }
+      }
+    }
+  } else if (depth > 3 || eval + 4 * depth >= bound) {
+    plan.mode = PICK_FULL;
+  } else {
+    plan.mode = PICK_TACTICAL_GAIN;
+    plan.threshold = bound + 4 * depth - eval + 5;
+  }
+  return plan;
+}
+
+// Zero-window search at depth 2..7, side to move not in check.
+template <int C>
+int lowDepthSearch(int bound, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+
+  // Step 1.
+  if (bound < -29999) return -29999;
+  if (bound > 29999) return 29999;
+  // Step 2.
+  bestMoveSlot() = 0;
+  // Step 3. Razoring, before even the draw test.
+  const int eval = currentState->eval;
+  if (eval + 1125 < bound) return bound - 1;
+  // Step 4.
+  if (isDrawn()) return 0;
+
+  // Step 5. Probe.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.lowerDepth >= depth && e.lowerValue >= bound) {
+        bestMoveSlot() = e.move;
+        return e.lowerValue;
+      }
+      if (e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
+    }
+  }
+
+  // Step 6. Static cut.
+  if (eval - 10 * depth - 70 >= bound) return eval;
+
+  // Step 7. Null move straight into the quiescence search.
+  if (eval >= bound && sideHasPieces<C>()) {
+    makeNull();
+    const int value = -qsearch<O>(1 - bound, 0);
+    unmakeNull();
+    if (value >= bound) {
+      hashStoreLower(key, Move(hashMove), depth, value);
+      return value;
+    }
+  }
+
+  // Step 8.
+  const LowDepthPlan plan = lowDepthPlan<C>(bound, depth, eval);
+  int best = plan.best;
+
+  // Step 9.
+  MovePicker picker;
+  picker.stage = plan.mode;
+  picker.gainThreshold = plan.threshold;
+  picker.badCount = 0;
+  picker.hashMove = hashMove;
+  picker.index = 0;
+  picker.targets = plan.targets;
+  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
+  const bool kingAndPawns = onlyKingAndPawns<C>();
+  int i = 0;
+  while (const Move move = nextMove<C>(picker)) {
+    // Step 9.1. Move-back rule.
+    if (isMoveBack(move, bound)) {
+      if (best < 0) best = 0;
+      ++i;
+      continue;
+    }
+
+    // Step 9.2. Pre-move pruning: late quiet moves without gain, and moves
+    // that lose material.
+    const int from = moveFrom(move);
+    const bool uncovers = (discoverers & bit(from)) != 0;
+    const bool keepByCount =
+        i < depth || picker.stage != STAGE_QUIETS || kingAndPawns || (move & 0xE000u) != 0 || uncovers ||
+        2 * depth + eval + gainTable[board.squares[from]][move & 0xFFF] >= bound + 2 * i + 40;
+    if (!keepByCount) {
+      ++i;
+      continue;
+    }
+    const bool captures = board.squares[moveTo(move)] != 0;
+    const bool keepByExchange = (captures && (depth > 5 || (move & GAIN_CLASS) != 0)) || uncovers ||
+                                board.squares[from] == T::KING || moveKind(move) == MOVE_EN_PASSANT ||
+                                move == Move(hashMove) || exchangeTest<C>(move);
+    if (!keepByExchange) {
+      ++i;
+      continue;
+    }
+
+    // Step 9.3.
+    if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
+
+    int value;
+    if (givesCheck<C>()) {
+      // Step 9.4. Checks were offered before the gain stage already.
+      if (picker.stage == STAGE_GAIN) {
+        unmakeFor<C>(move);
+        continue;
+      }
+      value = -lowDepthSearchInCheck<O>(1 - bound, depth - 1);
+    } else {
+      // Step 9.5. Futility after the move.
+      if (i >= depth && 2 * depth - currentState->eval < bound + i) {
+        unmakeFor<C>(move);
+        ++i;
+        continue;
+      }
+      value = depth > 3 ? -lowDepthSearch<O>(1 - bound, depth - 2) : -qsearch<O>(1 - bound, 0);
+    }
+
+    // Step 9.6.
+    unmakeFor<C>(move);
+    if (value >= bound) {
+      if (qualifiesForHistory(move)) {
+        historyBonus(move, depth);
+        updateKillers(move);
+      }
+      hashStoreLower(key, move, depth, value);
+      return value;
+    }
+
+    // Step 9.7.
+    if (value > best) best = value;
+    if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
+    ++i;
+  }
+
+  // Step 10. Nothing counted after a full generation: stalemate.
+  if (i == 0 && picker.stage <= 7) return 0;
+  hashStoreUpper(key, depth, best);
+  return best;
+}
+
+// Zero-window search at depth 7 or less, side to move in check.
+template <int C>
+int lowDepthSearchInCheck(int bound, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (bound < -29999) return -29999;
+  if (bound > 29999) return 29999;
+
+  // Step 3. Probe; the best-move slot is left alone.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.lowerDepth != 0 && e.lowerDepth >= depth && e.lowerValue >= bound) return e.lowerValue;
+      if (e.upperDepth != 0 && e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
+    }
+  }
+
+  // Step 4.
+  if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
+
+  // Step 5.
+  int best = height() - 30000;
+  int pruned = 0;
+  const int storeDepth = depth > 1 ? depth : 1;
+
+  // Step 6. Phase one: the hash move alone; phase two: the other evasions.
+  Move list[MOVE_LIST_SIZE];
+  Move* end = list;
+  if (hashMove != 0) *end++ = Move(hashMove);
+  *end = 0;
+  for (int phase = 1; phase <= 2; ++phase) {
+    if (phase == 2) {
+      end = generateEvasions<C>(list, ~Bitboard(0));
+      end = removeMove(list, end, Move(hashMove));
+      orderEvasions(list, end, true);
+    }
+    for (const Move* p = list; *p != 0; ++p) {
+      const Move move = *p;
+      // Step 6.1.
+      if (isMoveBack(move, bound)) {
+        if (best < 0) best = 0;
+        continue;
+      }
+      // Step 6.2. Interpositions that lose material.
+      if ((move & 0x8000u) && bound > -25000 && !isSameMove(move, hashMove) && !exchangeTest<C>(move)) {
+        ++pruned;
+        continue;
+      }
+      // Step 6.3.
+      if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
+      // Step 6.4. From 18 units of phase on the evasion costs a ply less.
+      const int e = phaseAfterMove() >= 18 ? 1 : 0;
+      int value;
+      if (givesCheck<C>()) {
+        value = -lowDepthSearchInCheck<O>(1 - bound, depth - 1 + e);
+      } else {
+        const int d = depth - 2 + e;
+        value = d >= 2 ? -lowDepthSearch<O>(1 - bound, d) : -qsearch<O>(1 - bound, 0);
+      }
+      // Step 6.5.
+      unmakeFor<C>(move);
+      if (value > best) {
+        best = value;
+        if (value >= bound) {
+          hashStoreLower(key, move, storeDepth, value);
+          return value;
+        }
+      }
+    }
+  }
+
+  // Step 7.
+  if (best < -25000 && pruned > 0) best = bound - 1;
+  hashStoreUpper(key, storeDepth, best);
+  return best;
+}
+
+template LowDepthPlan lowDepthPlan<WHITE>(int, int, int);
+template LowDepthPlan lowDepthPlan<BLACK>(int, int, int);
+template int lowDepthSearch<WHITE>(int, int);
+template int lowDepthSearch<BLACK>(int, int);
+template int lowDepthSearchInCheck<WHITE>(int, int);
+template int lowDepthSearchInCheck<BLACK>(int, int);
+
+}  // namespace twin

@@ -1,0 +1,182 @@
+// vestral — the full-window search of the principal variation. It is the
+// only search that stores exact values (and so fills the PV hash the info
+// line prints). It finds a first move by internal iterative deepening with a
+// widened window, extends a singular hash move, and tests every other move
+// with a zero-window search first, re-searching only moves that beat alpha.
+#include "search/common.h"
+
+namespace twin {
+
+// Principal-variation search; the result is exact strictly inside
+// (alpha, beta). On return the best-move slot holds the best move.
+template <int C>
+int pvSearch(int alpha, int beta, int depth, bool inCheck) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (beta < -30000) return -30000;
+  if (alpha > 30000) return 30000;
+  // Step 2.
+  if (depth <= 1) return inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
+  // Step 3.
+  if (isDrawn()) return 0;
+
+  // Step 4. Probe: only exact entries can end the node, and not in a
+  // search without a clock; the scan publishes the hash move as it goes.
+  bestMoveSlot() = 0;
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0, deepestBound = 0;
+  {
+    HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
+      const int boundDepth = maxBoundDepth(e);
+      if (boundDepth > deepestBound) deepestBound = boundDepth;
+      if ((e.flags & HASH_EXACT) && boundDepth >= depth) {
+        e.age = hashAge;
+        if (!noClock) return e.upperDepth >= e.lowerDepth ? e.upperValue : e.lowerValue;
+      }
+    }
+  }
+
+  // Step 5. Internal iterative deepening with a window widened by depth.
+  {
+    const int lo = alpha - depth, hi = beta + depth;
+    if (hashMove != 0) {
+      if (depth >= 10 && deepestBound + 8 < depth && pvSearch<C>(lo, hi, depth - 8, inCheck) > lo) {
+        hashMove = bestMoveSlot();
+        if (pvSearch<C>(lo, hi, depth - 4, inCheck) > lo) hashMove = bestMoveSlot();
+      }
+    } else if (depth >= 6) {
+      int v = lo + 1;
+      if (depth >= 10) {
+        v = pvSearch<C>(lo, hi, depth - 8, inCheck);
+        if (v > lo) hashMove = bestMoveSlot();
+      }
+      if (v > lo && pvSearch<C>(lo, hi, depth - 4, inCheck) > lo) hashMove = bestMoveSlot();
+    }
+  }
+
+  // Step 6. Move source: the picker, or in check an ordered evasion list
+  // with the hash move on top and a single-reply extension.
+  MovePicker picker;
+  picker.stage = PICK_FULL;
+  picker.gainThreshold = 0;
+  picker.badCount = 0;
+  picker.hashMove = hashMove;
+  picker.index = 0;
+  picker.targets = board.bitboards[T::ENEMY];
+  int s = 0;
+  if (inCheck) {
+    Move* end = generateEvasions<C>(picker.moves, ~Bitboard(0));
+    const int generated = int(end - picker.moves);
+    for (Move* p = picker.moves; p < end; ++p)
+      if (isSameMove(*p, hashMove)) *p |= 0xFFFF0000u;
+    orderEvasions(picker.moves, end, false);
+    picker.stage = PICK_PRESET;
+    s = generated <= 1 ? 2 : generated == 2 ? 1 : 0;
+  }
+
+  // Step 7. Singular test of the hash move.
+  if (depth >= 16 && hashMove != 0 && s < 2 && isValidMove<C>(Move(hashMove)) &&
+      searchMove<C>(Move(hashMove), EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) {
+    const int v = -pvSearch<O>(-beta, -alpha, depth - 10, givesCheck<C>());
+    unmakeFor<C>(Move(hashMove));
+    const int d = depth - (depth / 2 < 12 ? depth / 2 : 12);
+    const int m = v - depth / 2;
+    auto exclude = [&](int bound) {
+      return inCheck ? excludeSearchInCheck<C>(bound, d, Move(hashMove))
+                     : excludeSearch<C>(bound, d, Move(hashMove));
+    };
+    if (exclude(m) < m) s = exclude(v - depth) < v - depth ? 2 : 1;
+  }
+
+  // Step 8. Move loop.
+  int best = -32750;
+  Move bestMove = 0;
+  while (const Move move = nextMove<C>(picker)) {
+    // Step 8.1.
+    if (isMoveBack(move, alpha)) {
+      if (best < 0) best = 0;
+      continue;
+    }
+    // Step 8.2.
+    if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
+    const bool check = givesCheck<C>();
+
+    // Step 8.3. Extensions: passed pawns, captures, checks.
+    int e;
+    if (isPassedPawnPush<C>(move, 40))
+      e = 2;
+    else if (currentState->captured != 0 || check || (inCheck && phaseAfterMove() >= 18))
+      e = 1;
+    else
+      e = isPassedPawnPush<C>(move, 24) ? 1 : 0;
+    const bool isHash = isSameMove(move, hashMove);
+    if (isHash && s > e) e = s;
+    const int d = depth - 2 + e;
+
+    // Step 8.4.
+    int value;
+    if (isHash || d <= 1) {
+      value = -pvSearch<O>(-beta, -alpha, d, check);
+    } else {
+      value = -zeroWindowTest<O>(-alpha, d, check);
+      if (value > alpha) value = -pvSearch<O>(-beta, -alpha, d, check);
+    }
+
+    // Step 8.5.
+    unmakeFor<C>(move);
+
+    // Step 8.6.
+    if (value <= alpha && qualifiesForHistory(move) && currentState->eval > alpha - 50)
+      historyMalus(move, depth);
+
+    // Step 8.7.
+    if (value > best) {
+      best = value;
+      if (value > alpha) {
+        hashStoreLower(key, move, depth, value);
+        bestMove = move;
+        if (value >= beta) {
+          if (qualifiesForHistory(move)) {
+            historyBonus(move, depth);
+            updateKillers(move);
+          }
+          return value;
+        }
+        alpha = value;
+      }
+    }
+  }
+
+  // Step 9.
+  bestMoveSlot() = uint16_t(bestMove);
+
+  // Step 10. No legal move: mate or stalemate.
+  if (best == -32750) return inCheck ? height() - 30000 : 0;
+
+  // Step 11.
+  if (bestMove == 0) {
+    hashStoreUpper(key, depth, best);
+    return best;
+  }
+
+  // Step 12.
+  if (qualifiesForHistory(bestMove)) {
+    historyBonus(bestMove, depth);
+    updateKillers(bestMove);
+  }
+  hashStoreExact(bestMove, depth, best);
+  return best;
+}
+
+template int pvSearch<WHITE>(int, int, int, bool);
+template int pvSearch<BLACK>(int, int, int, bool);
+
+}  // namespace twin

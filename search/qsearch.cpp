@@ -1,0 +1,465 @@
+// vestral — quiescence search: captures, and at the first plies checks and
+// quiet moves that raise the static evaluation, until the position is quiet
+// enough for the evaluation to stand. Full-window routines serve the
+// principal variation, zero-window routines every other search. All results
+// are stored with depth 1; history, killers and the best-move slot are never
+// touched here.
+#include "search/common.h"
+
+namespace twin {
+
+namespace {
+
+// Gives the hash move the top place of a capture list (upper half 0xFFFF).
+inline void hashMoveFirstInCaptures(Move* list, int hashMove) {
+  if (hashMove == 0) return;
+  for (Move* p = list; *p != 0; ++p)
+    if (isSameMove(*p, hashMove)) *p = (*p & 0xFFFFu) | 0xFFFF0000u;
+}
+
+// Gives the hash move the top place of an evasion list.
+inline void hashMoveFirstInEvasions(Move* list, int hashMove) {
+  if (hashMove == 0) return;
+  for (Move* p = list; *p != 0; ++p)
+    if (isSameMove(*p, hashMove)) *p |= 0xFFF00000u;
+}
+
+// The enemy men left as capture targets once the node is this far below its
+// bound: pawns go at 160, minor pieces at 500, rooks at 800.
+template <int C>
+inline Bitboard shrinkTargets(int best, int bound) {
+  using T = Colour<C>;
+  Bitboard targets = board.bitboards[T::ENEMY];
+  if (best < bound - 160) {
+    targets &= ~board.bitboards[T::E_PAWN];
+    if (best < bound - 500) {
+      targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                   board.bitboards[T::E_DARK_BISHOP]);
+      if (best < bound - 800) targets &= ~board.bitboards[T::E_ROOK];
+    }
+  }
+  return targets;
+}
+
+}  // namespace
+
+// Full-window quiescence search, side to move not in check.
+template <int C>
+int qsearchPv(int alpha, int beta, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (beta < -30000) return -30000;
+  if (alpha > 30000) return 30000;
+
+  // Step 3. Probe: exact entries end the node at any depth.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.flags & HASH_EXACT) return e.upperValue;
+      if (e.lowerDepth != 0 && e.lowerValue >= beta) return e.lowerValue;
+      if (e.upperDepth != 0 && e.upperValue <= alpha) return e.upperValue;
+    }
+  }
+
+  // Step 4. Stand pat.
+  const int eval = currentState->eval;
+  int best = eval + 5;
+  if (best >= beta) return best;
+
+  // Step 5. Targets shrink with the distance to alpha.
+  Bitboard targets = board.bitboards[T::ENEMY];
+  if (best > alpha) {
+    alpha = best;
+  } else if (best < alpha - 160) {
+    targets = shrinkTargets<C>(best, alpha);
+    best = eval + 165;
+  }
+
+  Move bestMove = 0;
+  Move list[MOVE_LIST_SIZE];
+  Move deferred[256];
+  int deferredCount = 0;
+
+  // Searches one move with the open window and handles its value; returns
+  // true on a fail high (the value is then in `value`).
+  int value = 0;
+  auto searchCapture = [&](Move move) -> bool {
+    if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) return false;
+    value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
+                            : -qsearchPv<O>(-beta, -alpha, depth - 1);
+    unmakeFor<C>(move);
+    if (value > best) {
+      best = value;
+      if (value > alpha) {
+        if (value >= beta) {
+          hashStoreLower(key, move, 1, value);
+          return true;
+        }
+        alpha = value;
+        bestMove = move;
+      }
+    }
+    return false;
+  };
+
+  // Step 6.
+  generateCaptures<C>(list, targets);
+  hashMoveFirstInCaptures(list, hashMove);
+
+  // Step 7. Winning and even captures now, the others deferred.
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    if ((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || exchangeTest<C>(move)) {
+      if (searchCapture(move)) return value;
+    } else if (deferredCount < 256) {
+      deferred[deferredCount++] = move;
+    }
+  }
+
+  // Step 8.
+  if (depth > 0) {
+    for (int k = 0; k < deferredCount; ++k)
+      if (searchCapture(deferred[k])) return value;
+  }
+
+  if (depth >= -2) {
+    // Step 9. Checks, with a margin that doubles per ply of depth.
+    if (eval >= alpha - (12 << (depth + 5)) - 100) {
+      generateChecks<C>(list, targets);
+      for (Move* p = list; *p != 0; ++p) {
+        const Move move = *p;
+        if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
+        // A listed slider that stays on the line it blocked gives no check.
+        value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
+                                : -qsearchPv<O>(-beta, -alpha, depth - 1);
+        unmakeFor<C>(move);
+        if (value > best) {
+          best = value;
+          if (value > alpha) {
+            if (value >= beta) {
+              hashStoreLower(key, move, 1, value);
+              return value;
+            }
+            alpha = value;
+            bestMove = move;
+          }
+        }
+      }
+    }
+
+    // Step 10. Quiet moves whose positional gain may reach alpha.
+    if (depth >= 0 && eval + 150 >= alpha) {
+      generateGainMoves<C>(list, alpha - eval);
+      for (Move* p = list; *p != 0; ++p) {
+        const Move move = *p;
+        if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
+        if (givesCheck<C>() || -currentState->eval < alpha) {
+          unmakeFor<C>(move);
+          continue;
+        }
+        value = -qsearchPv<O>(-beta, -alpha, 0);
+        unmakeFor<C>(move);
+        if (value > best) {
+          best = value;
+          if (value > alpha) {
+            bestMove = move;
+            hashStoreLower(key, move, 1, value);
+            if (value >= beta) return value;
+            alpha = value;
+          }
+        }
+      }
+    }
+  }
+
+  // Step 11.
+  if (bestMove != 0)
+    hashStoreExact(bestMove, 1, best);
+  else
+    hashStoreUpper(key, 1, best);
+  return best;
+}
+
+// Full-window quiescence search, side to move in check.
+template <int C>
+int qsearchPvInCheck(int alpha, int beta, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (beta < -30000) return -30000;
+  if (alpha > 30000) return 30000;
+  // Step 2.
+  if (isDrawn()) return 0;
+
+  // Step 3.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.flags & HASH_EXACT) return e.upperValue;
+      if (e.lowerDepth != 0 && e.lowerValue >= beta) return e.lowerValue;
+      if (e.upperDepth != 0 && e.upperValue <= alpha) return e.upperValue;
+    }
+  }
+
+  // Step 4. Far below alpha only capturing evasions are tried; otherwise
+  // every evasion, starting from the mate score.
+  const int eval = currentState->eval;
+  int best = eval + 10;
+  Bitboard targets;
+  if (best < alpha) {
+    targets = board.bitboards[T::ENEMY];
+    if (best < alpha - 200) {
+      best = eval + 210;
+      targets &= ~board.bitboards[T::E_PAWN];
+      if (eval + 210 < alpha - 500)
+        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                     board.bitboards[T::E_DARK_BISHOP]);
+    }
+  } else {
+    targets = ~Bitboard(0);
+    best = height() - 30000;
+  }
+
+  // Step 5. A lone evasion keeps the depth.
+  Move list[MOVE_LIST_SIZE];
+  const Move* end = generateEvasions<C>(list, targets);
+  const int generated = int(end - list);
+  const int childDepth = generated == 1 ? depth : depth - 1;
+
+  // Step 6.
+  hashMoveFirstInEvasions(list, hashMove);
+  Move bestMove = 0;
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
+    const int value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, childDepth)
+                                      : -qsearchPv<O>(-beta, -alpha, childDepth);
+    unmakeFor<C>(move);
+    if (value > best) {
+      best = value;
+      if (value > alpha) {
+        bestMove = move;
+        hashStoreLower(key, move, 1, value);
+        if (value >= beta) return value;
+        alpha = value;
+      }
+    }
+  }
+
+  // Step 7.
+  if (generated > 0 && bestMove != 0) {
+    hashStoreExact(bestMove, 1, best);
+    return best;
+  }
+  hashStoreUpper(key, 1, best);
+  return best;
+}
+
+// Zero-window quiescence search, side to move not in check.
+template <int C>
+int qsearch(int bound, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (bound < -29999) return -29999;
+  if (bound > 29999) return 29999;
+
+  // Step 3.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.lowerDepth != 0 && e.lowerValue >= bound) return e.lowerValue;
+      if (e.upperDepth != 0 && e.upperValue < bound) return e.upperValue;
+    }
+  }
+
+  // Step 4.
+  const int eval = currentState->eval;
+  int best = eval + 5;
+  if (best >= bound) return best;
+
+  // Step 5. The 165 margin counts only when a pawn target is attacked.
+  Bitboard targets = board.bitboards[T::ENEMY];
+  if (best < bound - 160) {
+    targets = shrinkTargets<C>(best, bound);
+    if (board.bitboards[T::E_PAWN] & (currentState->*T::attacks)) best = eval + 165;
+  }
+
+  // Step 6.
+  Move list[MOVE_LIST_SIZE];
+  generateCaptures<C>(list, targets);
+  hashMoveFirstInCaptures(list, hashMove);
+
+  // Step 7. Losing captures are dropped, unless they may uncover a check.
+  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    if (!((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || (discoverers & bit(moveFrom(move))) ||
+          exchangeTest<C>(move)))
+      continue;
+    if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
+    const int value =
+        givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
+    unmakeFor<C>(move);
+    if (value > best) {
+      if (value >= bound) {
+        hashStoreLower(key, move, 1, value);
+        return value;
+      }
+      best = value;
+    }
+  }
+
+  // Step 8. Checks at the first two plies.
+  if (depth >= -1 && eval >= bound - (12 << (depth + 4)) - 100) {
+    generateChecks<C>(list, targets);
+    for (Move* p = list; *p != 0; ++p) {
+      const Move move = *p;
+      if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
+      // A listed slider that stays on the line it blocked gives no check.
+      const int value =
+          givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
+      unmakeFor<C>(move);
+      if (value > best) {
+        if (value >= bound) {
+          hashStoreLower(key, move, 1, value);
+          return value;
+        }
+        best = value;
+      }
+    }
+  }
+
+  // Step 9.
+  hashStoreUpper(key, 1, best);
+  return best;
+}
+
+// Zero-window quiescence search, side to move in check.
+template <int C>
+int qsearchInCheck(int bound, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (bound < -29999) return -29999;
+  if (bound > 29999) return 29999;
+
+  // Step 3.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    const HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      const HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.lowerDepth != 0 && e.lowerValue >= bound) return e.lowerValue;
+      if (e.upperDepth != 0 && e.upperValue < bound) return e.upperValue;
+    }
+  }
+
+  // Step 4.
+  const int eval = currentState->eval;
+  int best = eval + 10;
+  Bitboard targets;
+  if (best < bound) {
+    targets = board.bitboards[T::ENEMY];
+    if (best < bound - 200) {
+      best = eval + 210;
+      targets &= ~board.bitboards[T::E_PAWN];
+      if (eval + 210 < bound - 500)
+        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                     board.bitboards[T::E_DARK_BISHOP]);
+    }
+  } else {
+    targets = ~Bitboard(0);
+    best = height() - 30000;
+  }
+
+  // Step 5.
+  Move list[MOVE_LIST_SIZE];
+  const Move* end = generateEvasions<C>(list, targets);
+  const int childDepth = end - list == 1 ? depth : depth - 1;
+  hashMoveFirstInEvasions(list, hashMove);
+  int pruned = 0;
+
+  // Step 6. Interpositions that lose material and quiet evasions without
+  // enough positional gain are pruned unless a mate is being searched for.
+  const bool hasPieces = sideHasPieces<C>();
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    const bool isHash = isSameMove(move, hashMove);
+    if ((move & 0x8000u) && bound >= -24999 && !isHash && !exchangeTest<C>(move)) {
+      ++pruned;
+      continue;
+    }
+    if (!isHash && hasPieces && bound >= -24999 && qualifiesForHistory(move) &&
+        eval + gainTable[board.squares[moveFrom(move)]][move & 0xFFF] < bound + 25) {
+      ++pruned;
+      continue;
+    }
+    if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
+    const int value =
+        givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, childDepth) : -qsearch<O>(1 - bound, childDepth);
+    unmakeFor<C>(move);
+    if (value > best) {
+      if (value >= bound) {
+        hashStoreLower(key, move, 1, value);
+        return value;
+      }
+      best = value;
+    }
+  }
+
+  // Step 7. A pruned evasion might have escaped the mate.
+  if (best < -25000 && pruned > 0) best = bound - 1;
+
+  // Step 8.
+  hashStoreUpper(key, 1, best);
+  return best;
+}
+
+template int qsearchPv<WHITE>(int, int, int);
+template int qsearchPv<BLACK>(int, int, int);
+template int qsearchPvInCheck<WHITE>(int, int, int);
+template int qsearchPvInCheck<BLACK>(int, int, int);
+template int qsearch<WHITE>(int, int);
+template int qsearch<BLACK>(int, int);
+template int qsearchInCheck<WHITE>(int, int);
+template int qsearchInCheck<BLACK>(int, int);
+
+}  // namespace twin
