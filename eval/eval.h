@@ -101,6 +101,23 @@ void clearGainTable();
 // attack, checker and blocker sets and pinnerSquare.
 void evaluatePieces(PackedScore& A, const PawnEntry* entry);
 
+// A full evaluation of the current position taken apart step by step (for
+// the eval tool). Scores are white's view unless named otherwise.
+struct EvalBreakdown {
+  int phase;
+  int materialValue, multiplier, materialFlags;  // after the out-of-table rules
+  bool outOfTable;                               // material counted directly
+  bool pawnEnding;                               // no pieces: the pawn-ending evaluator decides
+  PackedScore pst, pawns, pieces;                // piece-square sum, pawn entry, piece terms
+  int blended;                                   // pst + pawns + pieces blended by phase
+  int scaled;                                    // (blended + material) x multiplier / 128
+  int afterDrawFactor, afterBishopKnight, afterFiftyMove, final;
+  int eval;  // side to move's view (the value evaluate stores)
+};
+// Fills out from the current position without touching the caches; the
+// attack sets of the current record are refreshed on the way.
+void explainEvaluation(EvalBreakdown& out);
+
 // ---------------------------------------------------------------------------
 // Pawn endings
 // ---------------------------------------------------------------------------

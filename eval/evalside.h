@@ -1,0 +1,67 @@
+// vestral — evaluation: the per-colour constants of the evaluation driver and
+// the piece terms (pawn-entry fields, "ahead" masks, scan order), so that each
+// White/Black pair is written once as a template on the colour.
+#pragma once
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+namespace twin {
+
+template <int C>
+struct EvalSide;
+
+template <>
+struct EvalSide<WHITE> {
+  static constexpr int SIGN = 1;  // white's view of a score of this side
+  // Squares ahead of s on its file; ranks ahead of / behind rank r.
+  static constexpr Bitboard (*ahead)[64] = &fileAbove;
+  static constexpr Bitboard (*ranksAhead)[8] = &ranksAbove;
+  static constexpr Bitboard (*ranksBehind)[8] = &ranksBelow;
+  // First square of a set met when moving forward, and the last one.
+  static int forwardFirst(Bitboard b) { return lowestBit(b); }
+  static int forwardLast(Bitboard b) { return highestBit(b); }
+  static constexpr uint8_t PawnEntry::*passedFiles = &PawnEntry::whitePassedFiles;
+  static constexpr uint8_t PawnEntry::*lightWeight = &PawnEntry::whiteLightWeight;
+  static constexpr uint8_t PawnEntry::*darkWeight = &PawnEntry::whiteDarkWeight;
+  static constexpr uint8_t PawnEntry::*enemyLightWeight = &PawnEntry::blackLightWeight;
+  static constexpr uint8_t PawnEntry::*enemyDarkWeight = &PawnEntry::blackDarkWeight;
+  static constexpr PackedScore PawnEntry::*enemyShelter = &PawnEntry::blackShelter;
+};
+
+template <>
+struct EvalSide<BLACK> {
+  static constexpr int SIGN = -1;
+  static constexpr Bitboard (*ahead)[64] = &fileBelow;
+  static constexpr Bitboard (*ranksAhead)[8] = &ranksBelow;
+  static constexpr Bitboard (*ranksBehind)[8] = &ranksAbove;
+  static int forwardFirst(Bitboard b) { return highestBit(b); }
+  static int forwardLast(Bitboard b) { return lowestBit(b); }
+  static constexpr uint8_t PawnEntry::*passedFiles = &PawnEntry::blackPassedFiles;
+  static constexpr uint8_t PawnEntry::*lightWeight = &PawnEntry::blackLightWeight;
+  static constexpr uint8_t PawnEntry::*darkWeight = &PawnEntry::blackDarkWeight;
+  static constexpr uint8_t PawnEntry::*enemyLightWeight = &PawnEntry::whiteLightWeight;
+  static constexpr uint8_t PawnEntry::*enemyDarkWeight = &PawnEntry::whiteDarkWeight;
+  static constexpr PackedScore PawnEntry::*enemyShelter = &PawnEntry::whiteShelter;
+};
+
+}  // namespace twin
+
+// Working sets of one full evaluation's piece pass, indexed by colour
+// (WHITE / BLACK); written back into the PositionState at the end.
+struct PieceContext {
+  Bitboard pawnAttacks[2];  // squares attacked by the colour's pawns
+  Bitboard attacks[2];      // squares attacked by the colour's men
+  Bitboard checkers[2];     // the colour's men attacking the enemy king
+  Bitboard blockers[2];     // blockers between the colour's sliders and the enemy king
+  int zoneAttackers[2];     // the colour's attackers of the enemy king's neighbourhood
+  int zoneWeight[2];        // and the sum of their weights
+  int threats[2];           // threats against the colour
+};
+
+namespace twin {
+// Terms scored after both sides' pieces (king safety, trapped rooks,
+// threats, edge kings, passed pawns), from side C's view.
+template <int C>
+PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry);
+}  // namespace twin

@@ -1,0 +1,123 @@
+// vestral — evaluation: the terms of a full evaluation that need both sides'
+// attack sets complete: loose pawns by the king, trapped rooks, king safety
+// (shelter and king-zone attack), threats, kings on the edge file and the
+// dynamic value of passed pawns.
+#include "eval/eval.h"
+#include "eval/evalside.h"
+
+namespace {
+
+constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
+
+// King-attack multiplier by the number of attackers (eight or more: 50).
+constexpr int attackMultiplier[9] = {0, 1, 4, 9, 16, 25, 36, 49, 50};
+
+// Passed-pawn terms by the pawn's rank counted from its own side.
+constexpr PackedScore passerAheadEmpty[8] = {0, 0, 0, S(1, 2), S(2, 3), S(3, 5), S(5, 10), 0};
+constexpr PackedScore passerNoOwnAhead[8] = {0, 0, 0, 0, 0, S(3, 5), S(5, 10), 0};
+constexpr PackedScore passerNoEnemyAhead[8] = {0, 0, 0, 0, S(5, 10), S(15, 30), S(25, 50), 0};
+constexpr PackedScore passerPathFree[8] = {0, 0, 0, 0, S(5, 10), S(10, 20), S(20, 40), 0};
+constexpr PackedScore passerQueenEnding[8] = {0, 0, 0, S(5, 5), S(10, 10), S(20, 20), S(40, 40), 0};
+
+// Squares where a rook is shut in by its own king, by king square and colour
+// (white: king b1 a1 a2; c1 a1 b1 a2 b2; f1 g1 h1 g2 h2; g1 h1 h2; black
+// mirrored).
+struct RookTrapTable {
+  Bitboard zone[2][64];
+};
+
+constexpr Bitboard mirrorRanks(Bitboard b) {
+  Bitboard m = 0;
+  for (int r = 0; r < 8; r++) m |= ((b >> (8 * r)) & 0xFF) << (8 * (7 - r));
+  return m;
+}
+
+constexpr RookTrapTable makeRookTrapTable() {
+  RookTrapTable t{};
+  t.zone[WHITE][B1] = bit(A1) | bit(A2);
+  t.zone[WHITE][C1] = bit(A1) | bit(B1) | bit(A2) | bit(B2);
+  t.zone[WHITE][F1] = bit(G1) | bit(H1) | bit(G2) | bit(H2);
+  t.zone[WHITE][G1] = bit(H1) | bit(H2);
+  for (int s = 0; s < 64; s++) t.zone[BLACK][s ^ 56] = mirrorRanks(t.zone[WHITE][s]);
+  return t;
+}
+
+constexpr RookTrapTable trappedRook = makeRookTrapTable();
+
+}  // namespace
+
+namespace twin {
+
+// Final terms 2 to 8 of side C from C's view; the attack sets in x are
+// complete (kings' neighbourhoods included).
+template <int C>
+PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
+  using T = Colour<C>;
+  using E = EvalSide<C>;
+  constexpr int ME = C, OP = T::OPP;
+  const Bitboard* bb = board.bitboards;
+  const Square ownKing = board.*T::kingSquare, enemyKing = board.*T::enemyKingSquare;
+  const Bitboard ownPawns = bb[T::PAWN];
+  PackedScore score = 0;
+
+  // Step 2 (and 5 for the other side). An enemy pawn by the king that
+  // nothing of the enemy's guards.
+  if (bb[T::E_PAWN] & kingAttacks[ownKing] & ~x.attacks[OP]) score += S(0, 5);
+
+  // Step 3. A rook shut in by its own king, worse the lower the pawn in
+  // front of it. The first such rook from the home side is taken (lowest
+  // square for white, highest for black: on one rank the two colours scan
+  // the files in opposite directions).
+  if (const Bitboard rooks = trappedRook.zone[ME][ownKing] & bb[T::ROOK]) {
+    const Square r = E::forwardFirst(rooks);
+    if (const Bitboard front = (*E::ahead)[r] & ownPawns)
+      score += S(10 * T::relativeRank(E::forwardFirst(front)) - 60, 0);
+  }
+
+  // Step 4. King safety of the enemy, only while we have a queen.
+  if (bb[T::QUEEN]) {
+    const int attackers = x.zoneAttackers[ME] < 8 ? x.zoneAttackers[ME] : 8;
+    score += entry->*E::enemyShelter + S(x.zoneWeight[ME] * attackMultiplier[attackers] / 8, 0);
+  }
+
+  // Step 6. Fewer than two threats against us.
+  if (x.threats[ME] < 2) score += S(15, 25);
+
+  // Step 7. Enemy king on an edge file, our rook or queen on the next one.
+  const int kingFile = fileOf(enemyKing);
+  if (kingFile == 0 || kingFile == 7) {
+    const Bitboard next = fileMask[kingFile == 0 ? 1 : 6];
+    if ((bb[T::ROOK] | bb[T::QUEEN]) & next)
+      score += ((bb[BELpesh] | bb[CHEpesh]) & next) ? S(0, 5) : S(5, 20);
+  }
+
+  // Step 8. Passed pawns: the most advanced pawn of each passed file, from
+  // the fourth rank on.
+  const int kind = currentState->materialFlags & ENDING_KIND;
+  for (unsigned files = entry->*E::passedFiles; files; files &= files - 1) {
+    const Square p = E::forwardLast(ownPawns & fileMask[lowestBit(files)]);
+    const int rank = T::relativeRank(p);
+    if (rank < 3) continue;
+    const Bitboard ahead = (*E::ahead)[p];
+    if (kind == ENDING_ROOKS) {
+      if (ahead & bb[T::ROOK]) score -= rank == 6 ? S(20, 50) : rank == 5 ? S(0, 15) : 0;
+      const int kf = fileOf(ownKing);
+      if ((ahead & bit(ownKing)) && (kf == 0 || kf == 7) && (adjacentFiles[kf] & bb[T::E_ROOK]))
+        score -= S(0, 1 << (rank - 1));
+    }
+    if (!(board.occupied & bit(p + T::UP))) score += passerAheadEmpty[rank];
+    if (!(ahead & bb[T::OWN])) score += passerNoOwnAhead[rank];
+    if (!(ahead & bb[T::ENEMY])) score += passerNoEnemyAhead[rank];
+    if (!(ahead & x.attacks[OP] & ~x.attacks[ME])) score += passerPathFree[rank];
+    if (kind == ENDING_QUEENS) {
+      if (rank == 6 && (ahead & bb[T::QUEEN])) score -= S(0, 10);
+      score += passerQueenEnding[rank];
+    }
+  }
+  return score;
+}
+
+template PackedScore finalTerms<WHITE>(const PieceContext&, const PawnEntry*);
+template PackedScore finalTerms<BLACK>(const PieceContext&, const PawnEntry*);
+
+}  // namespace twin

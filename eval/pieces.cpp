@@ -1,0 +1,341 @@
+// vestral — evaluation: the piece terms of a full evaluation (mobility,
+// attacks and threats, slider alignments with the enemy king, outposts, rooks
+// on files and ranks, trapped bishops, bishop colour complexes) and the
+// attack, checker and blocker sets they fill on the way.
+#include "eval/eval.h"
+#include "eval/evalside.h"
+
+namespace {
+
+constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
+
+constexpr Bitboard EDGE_FILES = 0x8181818181818181ULL;
+
+// Columns of the blocker bonus: by the slider and, for a queen, the line kind.
+enum { QUEEN_STRAIGHT, QUEEN_DIAGONAL, ROOK_LINE, BISHOP_LINE };
+
+// Bonus for the man standing alone between a white slider and the black
+// king, by its piece code and the column above; a black slider reads it with
+// the blocker's colour exchanged.
+// clang-format off
+constexpr PackedScore blockerBonus[16][4] = {
+    //              queen straight  queen diagonal  rook        bishop
+    /* empty    */ {0,              0,              0,          0},
+    /* BELpesh  */ {0,              S(1, 2),        0,          S(3, 5)},
+    /* BELkon   */ {S(2, 4),        S(2, 4),        S(3, 5),    S(3, 5)},
+    /* BELkor   */ {S(2, 4),        S(2, 4),        S(3, 5),    S(3, 5)},
+    /* BELsvet  */ {S(2, 4),        0,              S(3, 5),    0},
+    /* BELtem   */ {S(2, 4),        0,              S(3, 5),    0},
+    /* BELlad   */ {0,              S(2, 4),        0,          S(3, 5)},
+    /* BELferz  */ {0,              0,              0,          0},
+    /* CHE      */ {0,              0,              0,          0},
+    /* CHEpesh  */ {0,              0,              S(2, 5),    S(2, 5)},
+    /* CHEkon   */ {S(2, 5),        S(2, 5),        S(2, 5),    S(2, 5)},
+    /* CHEkor   */ {0,              0,              0,          0},
+    /* CHEsvet  */ {S(2, 5),        0,              S(2, 5),    0},
+    /* CHEtem   */ {S(2, 5),        0,              S(2, 5),    0},
+    /* CHElad   */ {0,              S(2, 5),        0,          S(15, 25)},
+    /* CHEferz  */ {0,              0,              S(10, 20),  S(10, 20)},
+};
+// clang-format on
+
+// Trapped-bishop squares (both colours): a bishop on a listed square is hit
+// when an enemy pawn stands on `pawn`, doubly when another stands on `second`.
+struct TrapTable {
+  Bitboard pawn[64];
+  Bitboard second[64];
+};
+
+constexpr TrapTable makeTrapTable() {
+  TrapTable t{};
+  constexpr int rows[12][3] = {{B1, C2, D1}, {A2, B3, C2}, {A3, B4, C3}, {A6, B5, C6},
+                               {A7, B6, C7}, {B8, C7, D8}, {G1, F2, E1}, {H2, G3, F2},
+                               {H3, G4, F3}, {H6, G5, F6}, {H7, G6, F7}, {G8, F7, E8}};
+  for (const auto& r : rows) {
+    t.pawn[r[0]] = bit(r[1]);
+    t.second[r[0]] = bit(r[2]);
+  }
+  return t;
+}
+
+constexpr TrapTable trappedBishop = makeTrapTable();
+
+}  // namespace
+
+namespace twin {
+
+// Records the blockers `between` a slider of side C on `slider` and the enemy
+// king, the pinner of the lowest of them, and the bonus for the man there.
+template <int C>
+inline PackedScore addBlockers(PieceContext& x, Bitboard between, Square slider, int column) {
+  x.blockers[C] |= between;
+  const Square s = lowestBit(between);
+  pinnerSquare[s] = uint8_t(slider);
+  return blockerBonus[board.squares[s] ^ Colour<C>::OWN][column];
+}
+
+// Every piece term of side C (queens, rooks, bishops, knights, in that order)
+// and its blocked pawns, from C's view; adds C's attacks, checkers, blockers
+// and king-zone tally to the context and counts threats on both sides.
+template <int C>
+PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
+  using T = Colour<C>;
+  using E = EvalSide<C>;
+  constexpr int ME = C, OP = T::OPP;
+  constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
+  const Bitboard* bb = board.bitboards;
+  const Square ownKing = board.*T::kingSquare, enemyKing = board.*T::enemyKingSquare;
+  const Bitboard enemyKingBit = bit(enemyKing);
+  const Bitboard ownZone = kingAttacks[ownKing], enemyZone = kingAttacks[enemyKing];
+  const Bitboard safe = ~x.pawnAttacks[OP];
+  const Bitboard own = bb[T::OWN], ownPawns = bb[T::PAWN];
+  const Bitboard enemyAll = bb[T::ENEMY], enemyPawns = bb[T::E_PAWN];
+  const Bitboard enemyBishops = bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP];
+  const Bitboard enemyMinors = bb[T::E_KNIGHT] | enemyBishops;
+  const Bitboard enemyMajors = bb[T::E_ROOK] | bb[T::E_QUEEN];
+  const Bitboard enemyPieces = enemyMinors | enemyMajors;
+  const Bitboard safeEnemy = safe & enemyAll;
+  const Bitboard kingStraight = rookAttacks(enemyKing), kingDiagonal = bishopAttacks(enemyKing);
+  Bitboard attacks = x.attacks[ME], checkers = x.checkers[ME];
+  PackedScore score = 0;
+
+  // Pawns with a man directly in front.
+  score -= S(3, 10) * popCount(T::forward(ownPawns) & board.occupied);
+
+  // Queens.
+  for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
+    const Square q = lowestBit(b);
+    const Bitboard diagonal = bishopAttacks(q), straight = rookAttacks(q), a = diagonal | straight;
+    // Step 1. Alignment with the enemy king.
+    const int line = lineKind[q][enemyKing];
+    if (line <= LINE_A1H8) {
+      if (const Bitboard between = diagonal & kingDiagonal)
+        score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
+    } else if (line != LINE_NONE) {
+      if (const Bitboard between = straight & kingStraight)
+        score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
+    }
+    // Step 2. Attacks and checks.
+    attacks |= a;
+    if (a & enemyKingBit) checkers |= bit(q);
+    // Step 3. Mobility.
+    score += S(2, 2) * popCount(a & ~own & safe);
+    if (a & ownZone) score += S(5, 2);
+    // Steps 4-5. Attacks on enemy men; attacked by a pawn.
+    if (a & safeEnemy) score += S(4, 4);
+    if (x.pawnAttacks[OP] & bit(q)) {
+      score -= S(8, 12);
+      x.threats[ME]++;
+    }
+    // Step 6. Seventh rank.
+    if ((bit(q) & T::RANK_7) && ((enemyKingBit & (T::RANK_7 | T::RANK_8)) || (enemyPawns & T::RANK_7))) {
+      score += S(15, 40);
+      if (!((enemyKingBit & T::RANK_8) && (straight & bb[T::ROOK] & T::RANK_7))) score -= S(10, 15);
+    }
+    // Step 7. King zone.
+    if (a & enemyZone) {
+      x.zoneAttackers[ME]++;
+      x.zoneWeight[ME] += 40;
+    }
+  }
+
+  // Rooks.
+  for (Bitboard b = bb[T::ROOK]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard a = rookAttacks(s);
+    // Step 1. Alignment with the enemy king.
+    const int line = lineKind[s][enemyKing];
+    if (line == LINE_RANK || line == LINE_FILE) {
+      if (const Bitboard between = a & kingStraight) score += addBlockers<C>(x, between, s, ROOK_LINE);
+    }
+    // Step 2. Attacks and checks.
+    attacks |= a;
+    if (a & enemyKingBit) checkers |= bit(s);
+    // Step 3. Mobility (squares of own pieces other than pawns count).
+    score += S(2, 3) * popCount(a & ~ownPawns & safe);
+    if (a & ownZone) score += S(3, 1);
+    // Steps 4-5. Attacks on enemy men; attacked by a pawn.
+    if (a & safe & enemyPawns) score += S(2, 3);
+    if (a & safe & enemyMinors) score += S(4, 5);
+    if (a & bb[T::E_QUEEN]) {
+      score += S(5, 5);
+      x.threats[OP]++;
+    }
+    if (x.pawnAttacks[OP] & bit(s)) {
+      score -= S(7, 10);
+      x.threats[ME]++;
+    }
+    // Step 6. The file ahead.
+    const Bitboard ahead = (*E::ahead)[s];
+    if (!(ahead & ownPawns)) {
+      if (ahead & enemyPawns) {
+        const Square p = E::forwardFirst(ahead & enemyPawns);
+        score += (enemyPawns & adjacentFiles[fileOf(p)] & (*E::ranksAhead)[rankOf(p)]) ? S(3, 6) : S(8, 11);
+      } else if (const Bitboard defended = ahead & enemyMinors & x.pawnAttacks[OP]) {
+        const Square m = E::forwardFirst(defended);
+        score += (ownPawns & adjacentFiles[fileOf(m)] & (*E::ranksBehind)[rankOf(m)]) ? S(18, 11) : S(13, 6);
+      } else {
+        score += S(23, 16);
+      }
+      if (ahead & enemyKingBit) score += S(15, 0);
+    }
+    // Step 7. Outpost.
+    if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)]) &&
+        (x.pawnAttacks[ME] & bit(s)))
+      score += (a & rankMask[rankOf(s)] & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
+    // Step 8. Sixth, seventh and eighth ranks.
+    const int rank = T::relativeRank(s);
+    if (rank == 5) {
+      constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
+      if ((enemyPawns & UPPER) || (enemyKingBit & UPPER)) score += S(5, 15);
+    } else if (rank == 6) {
+      if ((enemyPawns & T::RANK_7) || (enemyKingBit & (T::RANK_7 | T::RANK_8)))
+        score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
+                                                                                                : S(10, 30);
+    } else if (rank == 7) {
+      if (enemyKingBit & T::RANK_8) score += S(5, 10);
+    }
+    // Step 9. King zone.
+    if (a & enemyZone) {
+      x.zoneAttackers[ME]++;
+      x.zoneWeight[ME] += 25;
+    }
+  }
+
+  // Bishops, one square colour at a time (the colour complex reads it).
+  auto bishops = [&](Bitboard set, Bitboard complex, int weightPenalty) {
+    for (Bitboard b = set; b; b &= b - 1) {
+      const Square s = lowestBit(b);
+      const Bitboard a = bishopAttacks(s);
+      // Step 1. Alignment with the enemy king.
+      if (lineKind[s][enemyKing] <= LINE_A1H8) {
+        if (const Bitboard between = a & kingDiagonal) score += addBlockers<C>(x, between, s, BISHOP_LINE);
+      }
+      // Step 2. Attacks and checks.
+      attacks |= a;
+      if (a & enemyKingBit) checkers |= bit(s);
+      // Step 3. Mobility: forward squares only.
+      score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
+      if (a & ownZone) score += S(2, 1);
+      // Steps 4-5. Attacks on enemy men; attacked by a pawn.
+      if (a & safe & enemyPawns) score += S(3, 4);
+      if (a & safe & bb[T::E_KNIGHT]) score += S(5, 5);
+      if (a & enemyMajors) {
+        score += S(7, 10);
+        x.threats[OP]++;
+      }
+      if (x.pawnAttacks[OP] & bit(s)) {
+        score -= S(5, 7);
+        x.threats[ME]++;
+      }
+      // Step 6. Colour complex: loose enemy pawns behind it, pawns of its colour.
+      score += S(0, 2) * popCount(enemyPawns & complex & (*E::ranksBehind)[rankOf(s)] & safe);
+      score -= S(1, 1) * weightPenalty;
+      // Step 7. Outpost.
+      if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)]) &&
+          (x.pawnAttacks[ME] & bit(s)))
+        score += (a & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
+      // Step 8. Trapped by enemy pawns.
+      if (trappedBishop.pawn[s] & enemyPawns)
+        score -= (trappedBishop.second[s] & enemyPawns) ? S(80, 80) : S(40, 40);
+      // Step 9. King zone.
+      if (a & enemyZone) {
+        x.zoneAttackers[ME]++;
+        x.zoneWeight[ME] += 15;
+      }
+    }
+  };
+  bishops(bb[T::LIGHT_BISHOP], LIGHT_SQUARES, entry->*E::lightWeight + entry->*E::enemyLightWeight / 2);
+  bishops(bb[T::DARK_BISHOP], DARK_SQUARES, entry->*E::darkWeight + entry->*E::enemyDarkWeight / 2);
+
+  // Knights.
+  for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard a = knightAttacks[s];
+    // Step 1. Attacks and checks.
+    attacks |= a;
+    if (a & enemyKingBit) checkers |= bit(s);
+    // Step 2. Mobility: forward squares only.
+    score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
+    if (a & (ownZone | bit(ownKing))) score += S(4, 2);
+    // Steps 3-4. Attacks on enemy men; attacked by a pawn.
+    if (a & safe & enemyPawns) score += S(3, 4);
+    if (a & safe & enemyBishops) score += S(5, 5);
+    if (a & enemyMajors) {
+      score += S(7, 10);
+      x.threats[OP]++;
+    }
+    if (x.pawnAttacks[OP] & bit(s)) {
+      score -= S(5, 7);
+      x.threats[ME]++;
+    }
+    // Step 5. Outpost.
+    if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)])) {
+      if (!(x.pawnAttacks[ME] & bit(s))) {
+        score += S(2, 3);
+      } else if (a & (enemyZone | safeEnemy)) {
+        score += T::relativeRank(s) == 4 ? S(11, 13) : S(9, 11);
+        if (fileOf(s) == 3 || fileOf(s) == 4) score += S(3, 3);
+      } else {
+        score += S(4, 6);
+      }
+    }
+    // Step 6. King zone.
+    if (a & (enemyZone | enemyKingBit)) {
+      x.zoneAttackers[ME]++;
+      x.zoneWeight[ME] += 15;
+    }
+  }
+
+  x.attacks[ME] = attacks;
+  x.checkers[ME] = checkers;
+  return score;
+}
+
+}  // namespace twin
+
+// Adds the piece terms and king safety of both sides to A (white's view) and
+// fills the attack, checker and blocker sets of the current record.
+void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
+  const Bitboard* bb = board.bitboards;
+  const Square whiteKing = board.whiteKingSquare, blackKing = board.blackKingSquare;
+  PieceContext x;
+
+  // Set-up. Pawn attacks, pawn checks, and a zero-weight king-zone attacker
+  // for pawns that reach the enemy king's neighbourhood.
+  x.pawnAttacks[WHITE] = Colour<WHITE>::pawnAttackSet(bb[BELpesh]);
+  x.pawnAttacks[BLACK] = Colour<BLACK>::pawnAttackSet(bb[CHEpesh]);
+  x.attacks[WHITE] = x.pawnAttacks[WHITE];
+  x.attacks[BLACK] = x.pawnAttacks[BLACK];
+  x.checkers[WHITE] = bb[BELpesh] & blackPawnAttacks[blackKing];
+  x.checkers[BLACK] = bb[CHEpesh] & whitePawnAttacks[whiteKing];
+  x.blockers[WHITE] = x.blockers[BLACK] = 0;
+  x.zoneAttackers[WHITE] = (x.pawnAttacks[WHITE] & kingAttacks[blackKing]) != 0;
+  x.zoneAttackers[BLACK] = (x.pawnAttacks[BLACK] & kingAttacks[whiteKing]) != 0;
+  x.zoneWeight[WHITE] = x.zoneWeight[BLACK] = 0;
+  x.threats[WHITE] = x.threats[BLACK] = 0;
+
+  // White's pieces, then black's.
+  PackedScore score = twin::pieceTerms<WHITE>(x, entry);
+  score -= twin::pieceTerms<BLACK>(x, entry);
+
+  // Final step 1. The kings' neighbourhoods; touching kings check each other.
+  x.attacks[WHITE] |= kingAttacks[whiteKing];
+  x.attacks[BLACK] |= kingAttacks[blackKing];
+  if (kingAttacks[whiteKing] & bit(blackKing)) {
+    x.checkers[WHITE] |= bit(whiteKing);
+    x.checkers[BLACK] |= bit(blackKing);
+  }
+
+  score += twin::finalTerms<WHITE>(x, entry);
+  score -= twin::finalTerms<BLACK>(x, entry);
+  A += score;
+
+  PositionState* st = currentState;
+  st->whiteAttacks = x.attacks[WHITE];
+  st->blackAttacks = x.attacks[BLACK];
+  st->blackKingCheckers = x.checkers[WHITE];
+  st->whiteKingCheckers = x.checkers[BLACK];
+  st->blackKingBlockers = x.blockers[WHITE];
+  st->whiteKingBlockers = x.blockers[BLACK];
+}

@@ -1,0 +1,110 @@
+// Shared set-up for the evaluation-driver tests: the tables the evaluation
+// reads, built once per process; positions set up from FEN with fresh caches;
+// the colour mirror of a FEN; the test positions of the data directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "eval/eval.h"
+
+namespace evaldrivertest {
+
+struct ProgramEnd {
+  int status;
+};
+
+[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
+
+inline void openEvaluation() { evaluateOpen(); }
+
+// Builds the tables once per process, in the start-up order.
+inline void ensureInit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  randomSeed = 1;
+  allocatePawnHash();
+  initTables();
+  initKingShelter();
+  buildMaterialTable();
+  buildPieceSquareTables();
+  buildKpkBitbases();
+  setupEvaluateHook = openEvaluation;
+  exitHook = throwingExit;
+}
+
+// Sets up a FEN with the evaluation cache and the gain table cleared, then
+// evaluates it afresh with the open window; a failed set-up fails the test.
+inline void setFen(const std::string& fen) {
+  try {
+    parseFen(fen.c_str());
+  } catch (const ProgramEnd& e) {
+    FAIL() << "set-up of '" << fen << "' ended the program with status " << e.status;
+  }
+  clearEvalCache();
+  clearGainTable();
+  evaluateOpen();
+}
+
+// The position with colours exchanged and ranks mirrored: side to move,
+// castling rights and the en-passant square follow.
+inline std::string mirrorFen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, ep, halfmove = "0", fullmove = "1";
+  in >> placement >> side >> castling >> ep >> halfmove >> fullmove;
+  std::vector<std::string> ranks;
+  std::stringstream ps(placement);
+  for (std::string r; std::getline(ps, r, '/');) ranks.push_back(r);
+  std::string out;
+  for (size_t i = ranks.size(); i-- > 0;) {
+    for (char c : ranks[i])
+      out += std::isalpha(static_cast<unsigned char>(c))
+                 ? (std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c)))
+                 : c;
+    if (i) out += '/';
+  }
+  out += side == "w" ? " b " : " w ";
+  std::string rights;
+  for (char c : std::string("KQkq"))
+    for (char d : castling)
+      if (d != '-' && (std::isupper(d) ? char(std::tolower(d)) : char(std::toupper(d))) == c) rights += c;
+  out += rights.empty() ? "-" : rights;
+  out += ' ';
+  if (ep == "-")
+    out += ep;
+  else
+    out += std::string{ep[0], char('1' + '8' - ep[1])};
+  return out + " " + halfmove + " " + fullmove;
+}
+
+// FENs of the bench file and of the perft suite (first field group of each line).
+inline std::vector<std::string> testPositions() {
+  std::vector<std::string> fens;
+  std::ifstream bench(std::string(VESTRAL_TEST_DATA) + "/bench.fen");
+  for (std::string line; std::getline(bench, line);)
+    if (!line.empty() && line[0] != '#') fens.push_back(line);
+  std::ifstream suite(std::string(VESTRAL_TEST_DATA) + "/perftsuite.epd");
+  for (std::string line; std::getline(suite, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::string fen = line.substr(0, line.find(';'));
+    while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+    // EPD lines may carry only four fields.
+    if (std::count(fen.begin(), fen.end(), ' ') == 3) fen += " 0 1";
+    fens.push_back(fen);
+  }
+  return fens;
+}
+
+class EvalTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ensureInit(); }
+};
+
+}  // namespace evaldrivertest
