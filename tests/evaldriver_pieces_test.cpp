@@ -89,6 +89,20 @@ TEST_F(PieceTermsTest, KnightOutpost) {
   });
 }
 
+TEST_F(PieceTermsTest, TrappedRook) {
+  checkCases({
+      // Rh1 shut in by Kg1 with the h2 pawn in front (rank index 1): -(50,0);
+      // mobility g1 (2,3) and h2 next to its king (3,1).
+      {"6k1/8/8/8/8/8/7P/6KR w - - 0 1", packScore(-45, 4), "king g1, rook h1"},
+  });
+  // With two shut-in rooks white takes the lowest (a1, pawn a3: -(40,0)) and
+  // black the highest (b8, pawn b7: +(50,0) instead of the mirrored +(40,0)),
+  // so this pair of mirror positions is out of balance by (10,0).
+  const char* fen = "6k1/8/8/8/8/P7/1P6/RRK5 w - - 0 1";
+  const PackedScore white = pieceTermsOf(fen), black = pieceTermsOf(mirrorFen(fen));
+  EXPECT_EQ(white + black, packScore(10, 0));
+}
+
 // Queen mobility leaves out squares of own men and squares attacked by enemy
 // pawns; with a queen the enemy king's shelter and zone attack count.
 TEST_F(PieceTermsTest, QueenMobilityAndKingAttack) {

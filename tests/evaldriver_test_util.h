@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -31,6 +33,8 @@ inline void ensureInit() {
   done = true;
   randomSeed = 1;
   allocatePawnHash();
+  initHistory();
+  initCaptureOrder();
   initTables();
   initKingShelter();
   buildMaterialTable();
