@@ -45,7 +45,8 @@ void buildPieceSquareTables();
 // Pawn structure and pawn hash
 // ---------------------------------------------------------------------------
 
-struct PawnEntry {
+// 32 bytes in both builds (aligned so that 65536 entries make 2 MB).
+struct alignas(8) PawnEntry {
   uint64_t key;
   uint8_t whiteLightWeight;
   uint8_t whiteDarkWeight;
@@ -61,6 +62,7 @@ struct PawnEntry {
 };
 
 constexpr int PAWN_HASH_SIZE = 65536;
+static_assert(sizeof(PawnEntry) == 32, "a pawn entry is 32 bytes");
 extern PawnEntry* PawnHash;
 
 void allocatePawnHash();
