@@ -1,0 +1,229 @@
+// vestral — all-node searches: zero-window nodes above 7 half plies that
+// are expected to fail low, the children of cut nodes. Since every move is
+// expected to fail, an all node looks for no particular first move and
+// prunes late quiet moves by count, by positional gain and by the exchange
+// test, before making them where it can. Fail lows are stored as plain
+// upper bounds, fail highs as lower bounds marked HASH_ALL_LOWER, which the
+// cut nodes ignore.
+#include "search/zerowindow.h"
+
+namespace twin {
+
+// All node, side to move not in check. Returns a lower bound >= bound, or
+// exactly bound - 1.
+template <int C>
+int allNode(int b, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (b < -29999) return -29999;
+  if (b > 29999) return 29999;
+  // Step 2.
+  if (isDrawn()) {
+    bestMoveSlot() = 0;
+    return 0;
+  }
+
+  // Step 3. Probe: upper bounds of failed cut nodes do not count here, nor
+  // move-less lower bounds when the side has nothing but king and pawns
+  // (or answers a null move).
+  PositionState* const node = currentState;
+  const uint64_t key = node->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    const bool hasPieces = sideHasPieces<C>();
+    for (int k = 0; k < 4; ++k) {
+      HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      foldHashMove(e, hashMove, hashMoveDepth);
+      if (e.lowerDepth >= depth && e.lowerValue >= b && (hasPieces || e.move != 0)) {
+        e.age = hashAge;
+        bestMoveSlot() = uint16_t(hashMove);
+        return e.lowerValue;
+      }
+      if (e.upperDepth >= depth && e.upperValue < b && !(e.flags & HASH_CUT_UPPER)) {
+        e.age = hashAge;
+        bestMoveSlot() = uint16_t(hashMove);
+        return e.upperValue;
+      }
+    }
+  }
+  bestMoveSlot() = uint16_t(hashMove);
+
+  // Step 4. Null move.
+  const int eval = node->eval;
+  if (eval >= b && sideHasPieces<C>()) {
+    const int r = nullMoveDepth(depth, eval, b);
+    makeNull();
+    const int value = -cutNodeChild<O>(1 - b, r);
+    unmakeNull();
+    if (value >= b) {
+      if (hashMove == 0) hashStoreAllLower(0, clampDepth(depth), value);
+      return value;
+    }
+  }
+
+  // Step 5. Picker mode and capture targets.
+  const PickerChoice choice = choosePicker(b, eval, depth, 192);
+  MovePicker picker;
+  picker.stage = choice.mode;
+  picker.gainThreshold = 0;
+  picker.badCount = 0;
+  picker.hashMove = hashMove;
+  picker.index = 0;
+  picker.targets = board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0);
+  int i = choice.firstCount;
+  const bool exchangePruning = depth < 20 && exchangePruningApplies(eval, depth, b);
+
+  // Step 6.
+  while (const Move move = nextMove<C>(picker)) {
+    // Step 6.1.
+    if (isMoveBack(move, b)) {
+      ++i;
+      continue;
+    }
+    // Step 6.2. Pre-move pruning of quiet moves: by count and gain, then
+    // by the exchange test.
+    if (depth < 20 && picker.stage == STAGE_QUIETS) {
+      if (i > 5 && (move & SPECIAL_BITS) == 0 && !mayUncoverCheck<C>(node, move) &&
+          allNodeMoveCountFails(eval, depth, gainOf(move), b, i)) {
+        ++i;
+        continue;
+      }
+      if (exchangePruning && moveFrom(move) != board.*T::kingSquare && !mayUncoverCheck<C>(node, move) &&
+          (move & CHECK_MARK) == 0 && !exchangeTest<C>(move & 0xFFFF)) {
+        ++i;
+        continue;
+      }
+    }
+    // Step 6.3.
+    if (!searchMove<C>(move, b - 300, b + 300)) continue;
+    // Step 6.4.
+    const int p = isPassedPawnPush<C>(move, 40) ? 1 : 0;
+    int value;
+    if (givesCheck<C>()) {
+      // Step 6.5.
+      value = -cutNodeInCheck<O>(1 - b, depth - 1);
+    } else {
+      // Step 6.6. Futility after the move, then the late-move reduction.
+      if (i > 5 && depth < 20 && currentState->captured == 0 &&
+          futileAfterMove(currentState->eval, depth, b, i)) {
+        unmakeFor<C>(move);
+        ++i;
+        continue;
+      }
+      if (picker.stage == STAGE_QUIETS && i > 2) {
+        value = -cutNodeChild<O>(1 - b, depth + p - 2 - highestBit(Bitboard(i + 1)));
+        if (value >= b) value = -cutNodeChild<O>(1 - b, depth + p - 2);
+      } else {
+        value = -cutNodeChild<O>(1 - b, depth + p - 2);
+      }
+    }
+    // Step 6.7.
+    unmakeFor<C>(move);
+    ++i;
+    if (value >= b) {
+      if (qualifiesForHistory(move)) {
+        historyBonus(move, depth);
+        updateKillers(move);
+      }
+      hashStoreAllLower(move, clampDepth(depth), value);
+      return value;
+    }
+    // Step 6.8.
+    if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
+  }
+
+  // Step 7. Only a full generation can prove a stalemate.
+  if (i == 0 && picker.stage <= 7) return 0;
+  hashStoreUpper(key, clampDepth(depth), b - 1);
+  return b - 1;
+}
+
+// All node, side to move in check: the hash move, then every evasion.
+// Returns a lower bound >= bound, or the best value found.
+template <int C>
+int allNodeInCheck(int b, int depth) {
+  using T = Colour<C>;
+  constexpr int O = T::OPP;
+  if (heightExhausted()) return currentState->eval;
+
+  // Steps 1 to 3.
+  if (b < -29999) return -29999;
+  if (b > 29999) return 29999;
+  bestMoveSlot() = 0;
+  if (isDrawn()) return 0;
+
+  // Step 4. Probe; the best-move slot follows the hash-move choice.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, hashMoveDepth = 0;
+  {
+    HashEntry* bucket = hashBucket(key);
+    const uint32_t keyHigh = uint32_t(key >> 32);
+    for (int k = 0; k < 4; ++k) {
+      HashEntry& e = bucket[k];
+      if (e.keyHigh != keyHigh) continue;
+      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
+      if (e.lowerDepth >= depth && e.lowerValue >= b) {
+        e.age = hashAge;
+        return e.lowerValue;
+      }
+      if (e.upperDepth >= depth && e.upperValue < b && !(e.flags & HASH_CUT_UPPER)) {
+        e.age = hashAge;
+        return e.upperValue;
+      }
+    }
+  }
+  if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
+
+  // Step 5.
+  int best = height() - MATE;
+  int i = 0;
+  EvasionSource source;
+  startEvasions(source, hashMove);
+  while (const Move move = nextEvasion<C>(source)) {
+    // Step 5.1.
+    if (isMoveBack(move, b)) {
+      ++i;
+      if (best < 0) best = 0;
+      continue;
+    }
+    // Step 5.2.
+    if (!searchMove<C>(move, b - 300, b + 300)) continue;
+    int value;
+    if (givesCheck<C>()) {
+      // Step 5.3.
+      const int d = depth - 1;
+      value = d > 7 ? -cutNodeInCheck<O>(1 - b, d) : -lowDepthSearchInCheck<O>(1 - b, d);
+    } else {
+      // Step 5.4. Later evasions are tried reduced first.
+      const int phase = phaseAfterMove();
+      value = b;
+      if (i > 0) value = -cutNodeChild<O>(1 - b, allInCheckReducedDepth(depth, phase, i));
+      if (value >= b) value = -cutNodeChild<O>(1 - b, depth - 1 - (phase < 18 ? 1 : 0));
+    }
+    // Step 5.5.
+    unmakeFor<C>(move);
+    if (value >= b) {
+      hashStoreAllLower(move, clampDepth(depth), value);
+      return value;
+    }
+    ++i;
+    if (value > best) best = value;
+  }
+
+  // Step 6.
+  hashStoreUpper(key, clampDepth(depth), best);
+  return best;
+}
+
+template int allNode<WHITE>(int, int);
+template int allNode<BLACK>(int, int);
+template int allNodeInCheck<WHITE>(int, int);
+template int allNodeInCheck<BLACK>(int, int);
+
+}  // namespace twin
