@@ -21,10 +21,7 @@ void pushCopyOfRoot() {
   currentState = &stateStack[1];
 }
 
-class EvalDriverTest : public EvalTest {
- protected:
-  void TearDown() override { currentState = stateStack; }
-};
+class EvalDriverTest : public EvalTest {};
 
 }  // namespace
 

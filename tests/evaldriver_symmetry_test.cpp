@@ -92,10 +92,7 @@ const std::vector<std::string>& variedPositions() {
   return fens;
 }
 
-class EvalPropertyTest : public EvalTest {
- protected:
-  void TearDown() override { currentState = stateStack; }
-};
+class EvalPropertyTest : public EvalTest {};
 
 }  // namespace
 

@@ -40,8 +40,6 @@ inline void ensureInit() {
   buildMaterialTable();
   buildPieceSquareTables();
   buildKpkBitbases();
-  setupEvaluateHook = openEvaluation;
-  exitHook = throwingExit;
 }
 
 // Sets up a FEN with the evaluation cache and the gain table cleared, then
@@ -106,9 +104,25 @@ inline std::vector<std::string> testPositions() {
   return fens;
 }
 
+// Tables built, the full evaluation as set-up evaluation, exits intercepted;
+// hooks and the current record restored afterwards.
 class EvalTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureInit(); }
+  void SetUp() override {
+    ensureInit();
+    savedSetup = setupEvaluateHook;
+    savedExit = exitHook;
+    setupEvaluateHook = openEvaluation;
+    exitHook = throwingExit;
+  }
+  void TearDown() override {
+    currentState = stateStack;
+    setupEvaluateHook = savedSetup;
+    exitHook = savedExit;
+  }
+
+  void (*savedSetup)();
+  void (*savedExit)(int);
 };
 
 }  // namespace evaldrivertest
