@@ -57,7 +57,8 @@ TEST_F(PieceTermsTest, RookFileAndMobility) {
   checkCases({
       // Re1 facing Ke8 on the open file: mobility d1, c1 (own king counts),
       // f1-h1, e2-e8 = 12 x (2,3); attacks d1 next to its king (3,1); open
-      // file (23,16) with the king ahead (15,0).
+      // file (23,16) with the king ahead (15,0). Its attack on e7 next to the
+      // king and the black shelter do not count without a white queen.
       {"4k3/8/8/8/8/8/8/2K1R3 b - - 0 1", packScore(65, 53), "open file facing the king"},
       // A black pawn on e6: mobility 10 x (2,3); own king zone (3,1);
       // blocker e6 between rook and king (2,5); safe pawn attacked (2,3);
