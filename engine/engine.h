@@ -38,6 +38,13 @@ void positionCommand(const char* text);
 void playMoveList(const char* text);
 Move completeMoveKind(Move m);
 
+// Every pseudo-legal move of the side to move (evasions when in check, else
+// captures then quiet moves); the attack sets must be valid. Returns the
+// terminating 0 word.
+Move* listPseudoLegalMoves(Move* list);
+// After a move and an attack pass: the side that moved left its king attacked.
+bool moverLeftInCheck();
+
 // ---------------------------------------------------------------------------
 // Go command and time control
 // ---------------------------------------------------------------------------
@@ -46,6 +53,10 @@ constexpr int64_t UNLIMITED_TIME = 0x0FFFFFFFFFFFFFFFLL;
 
 extern int depthLimit;
 extern int64_t hardLimit, normalLimit, easyLimit, lateLimit, lastCpuLoadTime;
+
+// 1 (the default) lets the periodic check read standard input; the
+// benchmark clears it so that its searches read nothing.
+extern uint8_t pollInputDuringSearch;
 
 void goCommand(const char* line);
 void periodicCheck(int depth);

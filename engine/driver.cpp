@@ -1,0 +1,118 @@
+// The search driver: prepares the state stack and the repetition list for a
+// search, runs the root search of the side to move, takes the board back to
+// the root however the search ended, and reports the result.
+#include <cstring>
+
+#include "engine/engine.h"
+
+// Leaves a running search: the throw unwinds to runSearch, which restores
+// the board from the state stack. Without a search it does nothing.
+void abortSearch() {
+  if (searching) throw SearchAbort{};
+}
+
+namespace {
+
+// Step 4 of a search without a clock: a position of the game history keeps
+// its repetition slot only when it occurred again an even number of plies
+// later (still before the root), so only positions seen twice before the
+// root count for a repetition; the root's own slot always stays.
+void thinGameHistory(int current) {
+  for (int p = 0; p < current; ++p) {
+    bool again = false;
+    for (int q = p + 2; q < current; q += 2)
+      if (stateStack[q].key == stateStack[p].key) {
+        again = true;
+        break;
+      }
+    if (!again) repetitionList[p] = 0;
+  }
+  for (int k = 1; k <= current; ++k) stateStack[k].move = 0;
+}
+
+// The first legal move of the side to move in generation order (evasions
+// when in check, else captures then quiet moves), or 0 when there is none.
+Move firstLegalMove() {
+  computeAttacks();
+  Move list[MOVE_LIST_SIZE];
+  listPseudoLegalMoves(list);
+  for (const Move* m = list; *m; ++m) {
+    const Move move = *m & MOVE_MASK;
+    makeMove(move);
+    computeAttacks();
+    const bool legal = !moverLeftInCheck();
+    unmakeMove(move);
+    if (legal) return move;
+  }
+  return 0;
+}
+
+// The move to report when the search was stopped before any root move was
+// scored: the first of the ordered root moves, or the first legal move.
+Move fallbackMove() { return rootMoveCount > 0 ? rootMoves[0] & MOVE_MASK : firstLegalMove(); }
+
+}  // namespace
+
+// Runs one search of the current position under the limits set by the go
+// command, and prints the final info line and the best move.
+void runSearch() {
+  // Step 1.
+  newGamePending = 0;
+  searchStartTime = currentTimeMicros();
+  searchStartCpu = processorTimeMicros();
+
+  // Step 2.
+  repetitionIndex = -1;
+  bestScore = bestDepth = bestMove = 0;
+  whiteNodes = blackNodes = nullNodes = 0;
+
+  // Step 3.
+  const int current = int(currentState - stateStack);
+  for (int k = 0; k <= current; ++k) repetitionList[k] = stateStack[k].key;
+  repetitionIndex = current;
+
+  // Step 4.
+  if (noClock) thinGameHistory(current);
+
+  // Step 5. The root becomes record 1 above an all-zero record 0.
+  if (current != 1) stateStack[1] = *currentState;
+  std::memset(static_cast<void*>(&stateStack[2]), 0, sizeof(PositionState) * (STATE_STACK_SIZE - 2));
+  std::memset(static_cast<void*>(&stateStack[0]), 0, sizeof(PositionState));
+  currentState = &stateStack[1];
+
+  // Step 6.
+  nextHashAge();
+  previousIterationScore = -30000;
+  easyMove = 0;
+  rootMoveCount = 0;
+  searching = 1;
+
+  // Step 7.
+  try {
+    if (board.side == WHITE)
+      rootSearchWhite();
+    else
+      rootSearchBlack();
+  } catch (const SearchAbort&) {
+  }
+
+  // Step 8.
+  lastSearchDepth = bestDepth;
+  searching = 0;
+
+  // Step 9.
+  while (currentState != &stateStack[1]) {
+    if (currentState->move == 0)
+      unmakeNull();
+    else
+      unmakeMove(currentState->move);
+  }
+
+  // A search stopped before it scored a root move still names a move when
+  // the root has one.
+  if (bestMove == 0) bestMove = int(fallbackMove());
+
+  // Steps 10-11.
+  printInfo(currentTimeMicros() - searchStartTime, -32767, bestScore, 32767);
+  printBestMove();
+}

@@ -1,0 +1,179 @@
+// The go command and time control: the search limits taken from a go line,
+// and the periodic check that enforces them, reports the processor load and
+// serves input while a search runs.
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+
+int depthLimit = 255;
+int64_t hardLimit = UNLIMITED_TIME, normalLimit = UNLIMITED_TIME, easyLimit = UNLIMITED_TIME,
+        lateLimit = UNLIMITED_TIME, lastCpuLoadTime;
+uint8_t pollInputDuringSearch = 1;
+
+namespace {
+
+// Saturating 64-bit arithmetic: absurd clock values clamp instead of
+// overflowing.
+int64_t saturatingAdd(int64_t a, int64_t b) {
+  if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+  if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+  return a + b;
+}
+
+int64_t saturatingMul(int64_t a, int64_t factor) {
+  if (a > INT64_MAX / factor) return INT64_MAX;
+  if (a < INT64_MIN / factor) return INT64_MIN;
+  return a * factor;
+}
+
+// A number as the standard conversions read it (0 for text without
+// digits, or for no text); out-of-range values clamp to the type's range.
+// The word ends at a space, where the conversion stops.
+int64_t toInt64(const char* s) { return s ? std::strtoll(s, nullptr, 10) : 0; }
+
+int toInt(const char* s) {
+  const int64_t v = toInt64(s);
+  return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+}
+
+// One space-separated word of a go line.
+struct Token {
+  const char* text;
+  size_t length;
+  const char* end;  // where the search for the next word starts
+  bool is(const char* word) const {
+    return length == std::strlen(word) && std::memcmp(text, word, length) == 0;
+  }
+};
+
+Token nextToken(const char* p) {
+  while (*p == ' ') ++p;
+  size_t n = 0;
+  while (p[n] && p[n] != ' ') ++n;
+  return Token{p, n, p + n};
+}
+
+}  // namespace
+
+// Turns a go line into the depth limit and the four time limits.
+void goCommand(const char* line) {
+  // Step 1.
+  depthLimit = 255;
+  hardLimit = UNLIMITED_TIME;
+  lastCpuLoadTime = 0;
+  int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesToGo = 0;
+  bool timeGiven[2] = {false, false};
+
+  // Step 2. Tokens at runs of spaces; the first one is the command word.
+  Token token = nextToken(line);
+  for (token = nextToken(token.end); token.length; token = nextToken(token.end)) {
+    if (token.is("infinite")) continue;
+    const bool isDepth = token.is("depth"), isMovetime = token.is("movetime");
+    const bool isWtime = token.is("wtime"), isBtime = token.is("btime");
+    const bool isWinc = token.is("winc"), isBinc = token.is("binc");
+    const bool isMovesToGo = token.is("movestogo");
+    if (!(isDepth || isMovetime || isWtime || isBtime || isWinc || isBinc || isMovesToGo)) {
+      std::printf("NYET: %.*s", int(token.length), token.text);
+      std::fflush(stdout);
+      endProgram(1);
+    }
+    // A keyword at the end of the line reads as the value 0.
+    const Token value = nextToken(token.end);
+    if (value.length) token.end = value.end;
+    const char* digits = value.length ? value.text : nullptr;
+    if (isDepth) {
+      const int d = toInt(digits);
+      depthLimit = d < 1 ? 1 : d;
+    } else if (isMovetime) {
+      const int ms = toInt(digits);
+      hardLimit = int64_t(ms < 1 ? 1 : ms) * 1000;
+    } else if (isWtime || isBtime) {
+      time[isWtime ? WHITE : BLACK] = saturatingMul(toInt64(digits), 1000);
+      timeGiven[isWtime ? WHITE : BLACK] = true;
+    } else if (isWinc || isBinc) {
+      increment[isWinc ? WHITE : BLACK] = saturatingMul(toInt64(digits), 1000);
+    } else {
+      movesToGo = saturatingMul(toInt64(digits), 1000);
+    }
+  }
+
+  // Step 3.
+  const int us = board.side == WHITE ? WHITE : BLACK;
+  const int64_t T = time[us], I = increment[us];
+
+  // Step 4.
+  if (!timeGiven[us]) {
+    normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
+    noClock = 1;
+    return;
+  }
+
+  // Step 5. Three seconds of budget per move to go; but a moves-to-go
+  // figure never raises the limits above those of the bare clock.
+  int64_t B = T;
+  if (movesToGo != 0) B = saturatingAdd(T, saturatingMul(movesToGo, 3000));
+  if (B > T) B = T;
+  hardLimit = B / 2 - 10000;
+  if (hardLimit < 5000) hardLimit = 5000;
+
+  // Step 6.
+  int64_t N = saturatingAdd(I, hardLimit / 22);
+  if (N > hardLimit) N = hardLimit;
+  if (N < 5000) N = 5000;
+  normalLimit = N;
+  easyLimit = N / 4;
+  lateLimit = N / 4 * 3 + N % 4 * 3 / 4;  // N * 3 / 4 without overflow
+
+  // Step 7.
+  noClock = 0;
+}
+
+// Called every 4096th white move (depth 0) and after every root iteration
+// (its depth in plies): enforces the limits, reports the processor load
+// once a second and serves the input that is waiting.
+void periodicCheck(int depth) {
+  // Step 1.
+  if (!searching) return;
+
+  // Step 2.
+  const int64_t elapsed = currentTimeMicros() - searchStartTime;
+
+  // Step 3.
+  if (depth == depthLimit) abortSearch();
+
+  // Step 4.
+  if (elapsed - lastCpuLoadTime > 1000000) printCpuLoad(elapsed);
+
+  // Step 5. The soft limits are tested between iterations only, from the
+  // eighth one on.
+  if (depth <= 0 || depth > 7) {
+    if (elapsed > hardLimit) abortSearch();
+    if (depth != 0) {
+      if (!scoreDropped && elapsed >= normalLimit) abortSearch();
+      if (easyMove == 1 && elapsed >= easyLimit) abortSearch();
+      if (!newBestInIteration && elapsed >= lateLimit && !scoreDropped) abortSearch();
+    }
+  }
+
+  // Step 6.
+  if (pollInputDuringSearch)
+    while (inputPending()) readAndDispatch();
+}
+
+// One "cpuload" info line: time, nodes, speed and the processor time used
+// per wall time since the search started, in permille.
+void printCpuLoad(int64_t elapsed) {
+  lastCpuLoadTime = elapsed;
+  const int64_t ms = elapsed / 1000;
+  const uint64_t nodes = whiteNodes + blackNodes + nullNodes;
+  const uint64_t nps = ms <= 0 ? 0 : nodes / uint64_t(ms) * 1000;
+  const int64_t cpu = processorTimeMicros() - searchStartCpu;
+  const int64_t load = elapsed <= 0 ? 0 : (cpu * 1000 + elapsed / 2) / elapsed;
+  std::printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " cpuload %" PRId64 "\n", ms, nodes, nps,
+              load);
+  std::fflush(stdout);
+}

@@ -1,0 +1,12 @@
+// The engine program: prints the banner, builds its tables, then reads and
+// answers UCI commands until "quit" or the end of input.
+#include <cstdio>
+
+#include "engine/engine.h"
+
+int main() {
+  std::printf("%s\n", ENGINE_NAME);
+  std::fflush(stdout);
+  initEngine();
+  for (;;) readAndDispatch();
+}

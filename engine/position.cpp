@@ -1,0 +1,163 @@
+// The new-game command and the position command: set-up from the start
+// position or a FEN text, then the listed moves, each matched against the
+// generated moves of the position and played.
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.h"
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+const char* skipBlanks(const char* p) {
+  while (isBlank(*p)) ++p;
+  return p;
+}
+
+size_t tokenLength(const char* p) {
+  size_t n = 0;
+  while (p[n] && !isBlank(p[n])) ++n;
+  return n;
+}
+
+bool tokenIs(const char* p, size_t length, const char* word) {
+  return length == std::strlen(word) && std::memcmp(p, word, length) == 0;
+}
+
+// Steps over n characters, but never past the end of the text.
+const char* advance(const char* p, size_t n) {
+  while (n-- > 0 && *p) ++p;
+  return p;
+}
+
+bool onBoard(char file, char rank) { return file >= 'a' && file <= 'h' && rank >= '1' && rank <= '8'; }
+
+// Prints the diagnostic for a move text that names no playable move.
+[[noreturn]] void rejectMove(const char* token, size_t length) {
+  std::printf("NYET: %.*s\n", int(length), token);
+  endProgram(1);
+}
+
+}  // namespace
+
+namespace twin {
+
+// Every pseudo-legal move of side C (valid attack sets required): the
+// evasions when in check, else the captures of every enemy man followed by
+// the quiet moves. Returns the terminating 0 word.
+template <int C>
+Move* pseudoLegalMoves(Move* list) {
+  using T = Colour<C>;
+  if (currentState->*T::kingCheckers) return generateEvasions<C>(list, ~Bitboard(0));
+  Move* end = generateCaptures<C>(list, board.bitboards[T::ENEMY]);
+  return generateQuiets<C>(end);
+}
+
+// After a move of side C and an attack pass: whether C's king is attacked.
+template <int C>
+bool kingAttackedAfter() {
+  using T = Colour<C>;
+  return (currentState->*T::enemyAttacks & bit(board.*T::kingSquare)) != 0;
+}
+
+}  // namespace twin
+
+Move* listPseudoLegalMoves(Move* list) {
+  return board.side == WHITE ? twin::pseudoLegalMoves<WHITE>(list) : twin::pseudoLegalMoves<BLACK>(list);
+}
+
+bool moverLeftInCheck() {
+  return board.side == WHITE ? twin::kingAttackedAfter<BLACK>() : twin::kingAttackedAfter<WHITE>();
+}
+
+// A new game: the start position, then every learned table cleared.
+void newGame() {
+  setupStartPosition();
+  clearHashTables();
+  clearEvalCache();
+  initHistory();
+  clearGainTable();
+}
+
+// The text after "position": "startpos" or "fen <six fields>", optionally
+// followed by "moves" and the moves played since.
+void positionCommand(const char* text) {
+  // Step 1.
+  whiteNodes = blackNodes = nullNodes = 0;
+
+  // Step 2.
+  const char* p = skipBlanks(text);
+  const size_t length = tokenLength(p);
+
+  if (tokenIs(p, length, "startpos")) {
+    // Step 3.
+    parseFen(START_FEN);
+    p = advance(p, 9);
+  } else if (tokenIs(p, length, "fen")) {
+    // Step 4.
+    p = parseFen(advance(p, 4));
+  }
+
+  // Step 5. A token other than "moves" is ignored.
+  p = skipBlanks(p);
+  if (*p && tokenIs(p, tokenLength(p), "moves")) playMoveList(advance(p, 6));
+
+  // Step 6.
+  if (newGamePending) clearGainTable();
+}
+
+// Plays each move of a blank-separated list of move texts. A text that
+// names no generated move, or a move that leaves the mover's own king
+// attacked, ends the program with a diagnostic.
+void playMoveList(const char* text) {
+  // Between searches the repetition list only has to stay in step with the
+  // state stack (the search rebuilds it from the stack).
+  repetitionIndex = int(currentState - stateStack);
+  for (const char* p = skipBlanks(text); *p; p = skipBlanks(p)) {
+    const char* token = p;
+    const size_t length = tokenLength(p);
+    p += length;
+
+    // Keep the stack from filling in very long games.
+    if (currentState - stateStack >= HISTORY_COMPACT_AT) compactHistory();
+
+    // Step 1.
+    computeAttacks();
+
+    // Step 2.
+    Move list[MOVE_LIST_SIZE];
+    listPseudoLegalMoves(list);
+
+    // Steps 3-5. A text too short or with a character off the board names
+    // no move (building a word from it could alias another square).
+    if (length < 4 || !onBoard(token[0], token[1]) || !onBoard(token[2], token[3])) rejectMove(token, length);
+    const int from = (token[0] - 'a') + 8 * (token[1] - '1');
+    const int to = (token[2] - 'a') + 8 * (token[3] - '1');
+    Move word = completeMoveKind(Move(to + 64 * from));
+    if (length == 5) {
+      static const char letters[] = "nbrq";
+      const char* letter = std::strchr(letters, token[4]);
+      if (token[4] && letter) word |= Move(MOVE_PROMOTE_KNIGHT + (letter - letters)) << 12;
+    }
+
+    // Step 6.
+    const Move* m = list;
+    while (*m && (*m & MOVE_MASK) != word) ++m;
+    if (*m == 0) rejectMove(token, length);
+    makeMove(word);
+    computeAttacks();
+    if (moverLeftInCheck()) rejectMove(token, length);
+  }
+}
+
+// Adds the kind a move text cannot show: castling for a king's two-file
+// step, en passant for a pawn moving to the en-passant square.
+Move completeMoveKind(Move m) {
+  if (m == 0) return 0;
+  const int from = moveFrom(m), to = moveTo(m);
+  const int p = board.squares[from];
+  if ((p == BELkor || p == CHEkor) && (to - from == 2 || from - to == 2)) m |= MOVE_CASTLE << 12;
+  if (to != 0 && to == currentState->ep && (p == BELpesh || p == CHEpesh)) m |= MOVE_EN_PASSANT << 12;
+  return m;
+}

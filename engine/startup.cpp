@@ -1,0 +1,38 @@
+// Start-up: every table the engine needs, built once in a fixed order, the
+// two hooks the board calls upward, and the first new game.
+#include "engine/engine.h"
+
+namespace {
+
+// The set-up check evaluates the new position in full, so that its attack
+// sets exist before the first move is generated.
+void evaluateAfterSetup() { evaluateOpen(); }
+
+}  // namespace
+
+// Builds the tables in dependency order (the keys need the seed, the
+// piece-square tables feed the set-up check) and sets up a new game.
+void initEngine() {
+  // Step 2.
+  randomSeed = 1;
+  // Step 3.
+  allocatePawnHash();
+  // Step 4. The transposition table is cleared together with the PV hash.
+  allocateHashTable();
+  // Step 5.
+  initHistory();
+  // Step 6.
+  initCaptureOrder();
+  // Step 7.
+  initTables();
+  initKingShelter();
+  // Step 8.
+  buildMaterialTable();
+  // Step 9.
+  buildPieceSquareTables();
+  buildKpkBitbases();
+  setupEvaluateHook = evaluateAfterSetup;
+  periodicCheckHook = periodicCheck;
+  // Step 10.
+  newGame();
+}
