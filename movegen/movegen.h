@@ -9,6 +9,12 @@
 // the root list). Positions the set-up check accepts can hold up to nine
 // queens and ten rooks a side, so this is well above the 218 legal moves of
 // an ordinary position; the check generator may list a move twice.
+// Bound for captures followed by quiet moves (or the evasions, a subset):
+// each man reaches a distinct to-square at most once per move kind, so a
+// queen gives at most 27 words, a rook 14, a bishop 13, a knight 8, the king
+// 8 plus 2 castlings, and a pawn 12 (three promotion squares times four
+// kinds) or 4 otherwise. With at most 16 men, 9 of them queens, that is
+// 9 * 27 + 6 * 14 + 10 = 337 words and the 0 word.
 constexpr int MOVE_LIST_SIZE = 768;
 
 // ---------------------------------------------------------------------------
@@ -100,3 +106,11 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 
 // Stable sort of a 0-ended list by whole word, largest first.
 void sortMovesDescending(Move* list, Move* end);
+
+// ---------------------------------------------------------------------------
+// Perft: leaf counts of the legal move tree below the current position
+// ---------------------------------------------------------------------------
+
+uint64_t perft(int depth);
+// The same, calling report (when given) with each legal root move and its count.
+uint64_t perftDivide(int depth, void (*report)(Move move, uint64_t nodes));

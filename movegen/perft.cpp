@@ -1,0 +1,93 @@
+// Perft: counts the leaves of the legal move tree with the same machinery
+// the search uses (evasions in check, otherwise captures then quiet moves;
+// make, the attack pass, and taking back a move that leaves the own king
+// attacked). Used to verify the generators and make/unmake.
+#include "movegen/movegen.h"
+
+namespace twin {
+
+namespace {
+
+// Writes every pseudo-legal move of side C into list and returns the end.
+template <int C>
+Move* generateAll(Move* list) {
+  using T = Colour<C>;
+  if (currentState->*T::kingCheckers) return generateEvasions<C>(list, ~Bitboard(0));
+  Move* end = generateCaptures<C>(list, board.bitboards[T::ENEMY]);
+  return generateQuiets<C>(end);
+}
+
+template <int C>
+inline void make(Move m) {
+  if constexpr (C == WHITE)
+    makeMoveWhite(m);
+  else
+    makeMoveBlack(m);
+}
+
+template <int C>
+inline void unmake(Move m) {
+  if constexpr (C == WHITE)
+    unmakeMoveWhite(m);
+  else
+    unmakeMoveBlack(m);
+}
+
+// Leaves below the current position, whose attack sets are valid.
+template <int C>
+uint64_t perftNode(int depth) {
+  using T = Colour<C>;
+  Move list[MOVE_LIST_SIZE];
+  Move* end = generateAll<C>(list);
+  uint64_t nodes = 0;
+  for (Move* p = list; p != end; ++p) {
+    const Move m = *p & MOVE_MASK;
+    make<C>(m);
+    computeAttacks();
+    if (!(currentState->*T::kingCheckers)) nodes += depth > 1 ? perftNode<T::OPP>(depth - 1) : 1;
+    unmake<C>(m);
+  }
+  return nodes;
+}
+
+// The root: like perftNode, reporting every legal move with its count.
+template <int C>
+uint64_t perftRoot(int depth, void (*report)(Move, uint64_t)) {
+  using T = Colour<C>;
+  Move list[MOVE_LIST_SIZE];
+  Move* end = generateAll<C>(list);
+  uint64_t nodes = 0;
+  for (Move* p = list; p != end; ++p) {
+    const Move m = *p & MOVE_MASK;
+    make<C>(m);
+    computeAttacks();
+    if (!(currentState->*T::kingCheckers)) {
+      const uint64_t n = depth > 1 ? perftNode<T::OPP>(depth - 1) : 1;
+      if (report) report(m, n);
+      nodes += n;
+    }
+    unmake<C>(m);
+  }
+  return nodes;
+}
+
+}  // namespace
+
+}  // namespace twin
+
+// Counts the leaves of the tree of the given depth below the current
+// position, reporting each legal root move with its count when report is
+// given. The periodic check is switched off meanwhile: perft is no search.
+uint64_t perftDivide(int depth, void (*report)(Move move, uint64_t nodes)) {
+  if (depth <= 0) return 1;
+  void (*savedHook)(int) = periodicCheckHook;
+  periodicCheckHook = nullptr;
+  computeAttacks();
+  const uint64_t nodes =
+      board.side == WHITE ? twin::perftRoot<WHITE>(depth, report) : twin::perftRoot<BLACK>(depth, report);
+  periodicCheckHook = savedHook;
+  return nodes;
+}
+
+// Counts the leaves of the tree of the given depth below the current position.
+uint64_t perft(int depth) { return perftDivide(depth, nullptr); }

@@ -1,0 +1,165 @@
+// Shared set-up for the move-generation tests: tables built once per
+// process, fatal diagnostics turned into exceptions, FEN helpers, colour
+// mirroring and the EPD perft suites.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "movegen/movegen.h"
+
+namespace mgtest {
+
+// Thrown by the exit hook instead of ending the process.
+struct ProgramEnd {
+  int status;
+};
+
+[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
+
+// Builds the ordering and board tables once per process, in start-up order.
+inline void ensureInit() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  randomSeed = 1;
+  initHistory();
+  initCaptureOrder();
+  initTables();
+}
+
+// Tables built, the attack pass as set-up evaluation, exits intercepted,
+// neutral history; hooks restored afterwards.
+class MovegenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureInit();
+    initHistory();
+    savedSetup = setupEvaluateHook;
+    savedExit = exitHook;
+    savedPeriodic = periodicCheckHook;
+    setupEvaluateHook = computeAttacks;
+    exitHook = throwingExit;
+    periodicCheckHook = nullptr;
+  }
+  void TearDown() override {
+    initHistory();
+    setupEvaluateHook = savedSetup;
+    exitHook = savedExit;
+    periodicCheckHook = savedPeriodic;
+  }
+
+  void (*savedSetup)();
+  void (*savedExit)(int);
+  void (*savedPeriodic)(int);
+};
+
+// Sets up a FEN and fills the attack sets; fails the test if the set-up
+// ends the program.
+inline void setFen(const std::string& fen) {
+  try {
+    parseFen(fen.c_str());
+  } catch (const ProgramEnd& e) {
+    FAIL() << "set-up of '" << fen << "' ended the program with status " << e.status;
+  }
+  computeAttacks();
+}
+
+// Runs a generator into a fresh list and returns the words before its 0 word.
+template <typename F>
+std::vector<Move> listOf(F generate) {
+  static Move list[MOVE_LIST_SIZE];
+  std::fill(list, list + MOVE_LIST_SIZE, 0xDEADBEEFu);
+  Move* end = generate(list);
+  EXPECT_EQ(*end, 0u);
+  return std::vector<Move>(list, end);
+}
+
+// A move word with the given ordering bits (15..31).
+inline Move word(int from, int to, int kind, uint32_t upper) { return makeMoveWord(from, to, kind) | upper; }
+
+inline Square squareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
+
+// The FEN of the colour-mirrored position: ranks reversed, colours and the
+// side to move exchanged, castling rights and en-passant square mirrored.
+inline std::string mirrorFen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string boardField, sideField, castleField = "-", epField = "-", rest;
+  in >> boardField >> sideField >> castleField >> epField;
+  std::getline(in, rest);
+  std::vector<std::string> ranks;
+  std::stringstream ranksIn(boardField);
+  for (std::string r; std::getline(ranksIn, r, '/');) ranks.push_back(r);
+  std::string mirroredBoard;
+  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
+    if (!mirroredBoard.empty()) mirroredBoard += '/';
+    for (char c : *it)
+      mirroredBoard += char(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
+  }
+  std::string castle;
+  if (castleField != "-") {
+    const char* order = "KQkq";
+    for (int i = 0; i < 4; ++i) {
+      const char mirrored =
+          char(std::isupper((unsigned char)order[i]) ? std::tolower(order[i]) : std::toupper(order[i]));
+      if (castleField.find(mirrored) != std::string::npos) castle += order[i];
+    }
+  }
+  std::string ep = epField;
+  if (ep != "-") ep[1] = char('1' + ('8' - ep[1]));
+  std::ostringstream out;
+  out << mirroredBoard << (sideField == "w" ? " b " : " w ") << (castle.empty() ? "-" : castle.c_str()) << ' '
+      << ep << rest;
+  return out.str();
+}
+
+// A move word of the mirrored position: squares mirrored by rank, kind and
+// ordering value kept.
+inline Move mirrorMove(Move m) {
+  return (m & ~0xFFFu) | uint32_t(moveTo(m) ^ 56) | uint32_t(moveFrom(m) ^ 56) << 6;
+}
+
+// The piece code of a man after colour mirroring: colour exchanged, and a
+// bishop changes square colour with its square.
+inline int mirrorCode(int code) {
+  if (code == 0 || code == 8) return code ^ 8;
+  const int kind = code & 7;
+  const int mirroredKind = kind == 4 ? 5 : kind == 5 ? 4 : kind;
+  return (code & 8 ? 0 : 8) | mirroredKind;
+}
+
+// One line of an EPD perft suite.
+struct SuiteEntry {
+  std::string fen;
+  std::vector<uint64_t> counts;  // counts[d - 1] = leaves at depth d
+};
+
+inline std::vector<SuiteEntry> readSuite(const std::string& name) {
+  std::vector<SuiteEntry> entries;
+  std::ifstream in(std::string(VESTRAL_TEST_DATA) + "/" + name);
+  for (std::string line; std::getline(in, line);) {
+    const size_t semicolon = line.find(';');
+    if (semicolon == std::string::npos) continue;
+    SuiteEntry e;
+    e.fen = line.substr(0, semicolon);
+    while (!e.fen.empty() && e.fen.back() == ' ') e.fen.pop_back();
+    for (size_t at = semicolon; at != std::string::npos; at = line.find(';', at + 1)) {
+      int depth = 0;
+      unsigned long long count = 0;
+      if (std::sscanf(line.c_str() + at + 1, " D%d %llu", &depth, &count) == 2 &&
+          depth == int(e.counts.size()) + 1)
+        e.counts.push_back(count);
+    }
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+}  // namespace mgtest
