@@ -1,0 +1,209 @@
+// vestral — the staged move picker and the list sorts.
+//
+// A node that is not in check takes its moves one at a time; each stage
+// generates its moves only when the earlier stages have not produced a
+// cut-off. The full sequence is: hash move, good captures, killers, quiet
+// moves by history, losing captures. The tactical modes hand out the hash
+// move, captures and quiet checks (and then positional-gain moves); the
+// preset mode returns a list its caller has filled.
+#include "movegen/movegen.h"
+
+namespace {
+
+// Stable insertion sort of list[0 .. end) by whole word, largest first,
+// taking the entries from the back: an entry moves up past every following
+// entry that is strictly larger, so equal words keep their order.
+inline void insertionSortDescending(Move* list, Move* end) {
+  for (Move* p = end; p != list;) {
+    --p;
+    const Move v = *p;
+    Move* q = p;
+    while (q + 1 != end && q[1] > v) {
+      q[0] = q[1];
+      ++q;
+    }
+    *q = v;
+  }
+}
+
+// Selection step: brings the largest remaining entry to `index` by
+// exchanging it with every larger later entry, takes it and advances.
+// Returns 0 when the list is used up.
+inline Move selectNext(MovePicker& picker) {
+  Move* const at = &picker.moves[picker.index];
+  if (*at == 0) return 0;
+  for (Move* q = at + 1; *q; ++q) {
+    if (*q > *at) {
+      const Move larger = *q;
+      *q = *at;
+      *at = larger;
+    }
+  }
+  picker.index++;
+  return *at;
+}
+
+// Next word of a 0-ended list in order; stays on the 0 word at the end.
+inline Move takeInOrder(const Move* list, int& index) {
+  const Move m = list[index];
+  if (m != 0) index++;
+  return m;
+}
+
+// A killer is offered when it is not the hash move, goes to an empty
+// square (a killer that became a capture was handed out as a capture or is
+// not worth trying) and is valid here.
+template <int C>
+inline bool killerPlayable(uint16_t killer, int hashMove) {
+  return killer != hashMove && board.squares[moveTo(killer)] == 0 && twin::isValidMove<C>(killer);
+}
+
+}  // namespace
+
+// Stable sort of a 0-ended list, largest word first.
+void sortMovesDescending(Move* list, Move* end) { insertionSortDescending(list, end); }
+
+// Removes every entry equal (on its low 15 bits) to the hash move or a
+// killer and sorts the rest largest first, equal words in generated order.
+// The list stays ended by 0 words.
+void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2) {
+  const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
+  auto dropped = [&](Move m) {
+    const Move low = m & MOVE_MASK;
+    return low == h || low == k1 || low == k2;
+  };
+  while (end != list && dropped(end[-1])) *--end = 0;
+  for (Move* p = end; p != list;) {
+    --p;
+    const Move v = *p;
+    if (dropped(v)) {
+      for (Move* q = p; q + 1 != end; ++q) q[0] = q[1];
+      *--end = 0;
+      continue;
+    }
+    Move* q = p;
+    while (q + 1 != end && q[1] > v) {
+      q[0] = q[1];
+      ++q;
+    }
+    *q = v;
+  }
+}
+
+namespace twin {
+
+// Returns the node's next move (with its ordering value in the upper half)
+// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+template <int C>
+Move nextMove(MovePicker& p) {
+  using T = Colour<C>;
+  const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
+  const Move hash15 = Move(p.hashMove) & MOVE_MASK;
+  switch (p.stage) {
+    // Full sequence.
+    case 0:
+      p.stage = 1;
+      if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
+      [[fallthrough]];
+    case 1:
+      p.stage = 2;
+      p.index = 0;
+      generateCaptures<C>(p.moves, board.bitboards[T::ENEMY]);
+      [[fallthrough]];
+    case 2:
+      while (const Move m = selectNext(p)) {
+        if ((m & MOVE_MASK) == hash15) continue;
+        if ((m & GAIN_CLASS) || exchangeTest<C>(m & 0xFFFF)) return m;
+        // At most 16 men, none capturing in more than eight directions:
+        // the deferred list never fills.
+        p.badCaptures[p.badCount++] = m;
+      }
+      if (killer1 != 0) {
+        p.stage = 3;
+        if (killerPlayable<C>(killer1, p.hashMove)) return killer1;
+      }
+      [[fallthrough]];
+    case 3:
+      if (killer2 != 0) {
+        p.stage = 4;
+        if (killerPlayable<C>(killer2, p.hashMove)) return killer2;
+      }
+      [[fallthrough]];
+    case 4: {
+      p.stage = STAGE_QUIETS;
+      p.index = 0;
+      Move* end = generateQuiets<C>(p.moves);
+      sortQuiets(p.moves, end, Move(p.hashMove), killer1, killer2);
+    }
+      [[fallthrough]];
+    case STAGE_QUIETS:
+      if (const Move m = p.moves[p.index]) {
+        p.index++;
+        return m;
+      }
+      p.badCaptures[p.badCount] = 0;
+      p.stage = 6;
+      p.index = 0;
+      [[fallthrough]];
+    case 6:
+      return takeInOrder(p.badCaptures, p.index);
+
+    // Captures of the target set, then quiet checks.
+    case PICK_TACTICAL:
+      p.stage = 8;
+      if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
+      [[fallthrough]];
+    case 8:
+      p.stage = 9;
+      p.index = 0;
+      generateCaptures<C>(p.moves, p.targets);
+      [[fallthrough]];
+    case 9:
+      while (const Move m = selectNext(p))
+        if ((m & MOVE_MASK) != hash15) return m;
+      p.index = 0;
+      p.stage = 10;
+      generateChecks<C>(p.moves, p.targets);
+      [[fallthrough]];
+    case 10:
+    case PICK_PRESET:
+      return takeInOrder(p.moves, p.index);
+
+    // All captures, quiet checks, then positional-gain moves.
+    case PICK_TACTICAL_GAIN:
+      p.stage = 13;
+      if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
+      [[fallthrough]];
+    case 13:
+      p.stage = 14;
+      p.index = 0;
+      generateCaptures<C>(p.moves, board.bitboards[T::ENEMY]);
+      [[fallthrough]];
+    case 14:
+      while (const Move m = selectNext(p))
+        if ((m & MOVE_MASK) != hash15) return m;
+      p.index = 0;
+      p.stage = 15;
+      generateChecks<C>(p.moves, board.bitboards[T::ENEMY]);
+      [[fallthrough]];
+    case 15:
+      if (const Move m = p.moves[p.index]) {
+        p.index++;
+        return m;
+      }
+      p.index = 0;
+      p.stage = STAGE_GAIN;
+      generateGainMoves<C>(p.moves, p.gainThreshold);
+      [[fallthrough]];
+    case STAGE_GAIN:
+      return takeInOrder(p.moves, p.index);
+
+    default:
+      return 0;
+  }
+}
+
+template Move nextMove<WHITE>(MovePicker&);
+template Move nextMove<BLACK>(MovePicker&);
+
+}  // namespace twin
