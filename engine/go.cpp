@@ -102,7 +102,7 @@ void goCommand(const char* line) {
   }
 
   // Step 3.
-  const int us = board.side == WHITE ? WHITE : BLACK;
+  const int us = board.side;
   const int64_t T = time[us], I = increment[us];
 
   // Step 4.

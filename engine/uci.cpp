@@ -52,7 +52,7 @@ bool fillInput() {
 // kept whole. Returns false when the input has ended and nothing is left.
 bool readLine(char* line) {
   size_t length = 0;
-  bool cut = false;
+  bool dropLast = false;  // a line end, or the last character at the limit
   for (;;) {
     if (inputStart == inputEnd && !fillInput()) break;
     const size_t want = LINE_LIMIT - length;
@@ -65,12 +65,12 @@ bool readLine(char* line) {
     length += take;
     inputStart += take;
     if (newline || length == LINE_LIMIT) {
-      cut = true;
+      dropLast = true;
       break;
     }
   }
   if (length == 0) return false;
-  if (cut) --length;
+  if (dropLast) --length;
   if (length > 0 && line[length - 1] == '\r') --length;
   line[length] = 0;
   return true;
