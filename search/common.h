@@ -98,6 +98,8 @@ template <int C>
 inline bool searchMove(Move move, int low, int high) {
   using T = Colour<C>;
   makeFor<C>(move);
+  // The child probes this bucket first; fetch it while the evaluation runs.
+  __builtin_prefetch(hashBucket(currentState->key));
   evaluate(low, high, move);
   if (currentState->*T::kingCheckers) {
     unmakeFor<C>(move);
