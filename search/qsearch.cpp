@@ -140,7 +140,7 @@ int qsearchPv(int alpha, int beta, int depth) {
       for (Move* p = list; *p != 0; ++p) {
         const Move move = *p;
         if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
-        // A listed slider that stays on the line it blocked gives no check.
+        // The in-check search is entered only when the move really checks.
         value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
                                 : -qsearchPv<O>(-beta, -alpha, depth - 1);
         unmakeFor<C>(move);
@@ -345,7 +345,7 @@ int qsearch(int bound, int depth) {
     for (Move* p = list; *p != 0; ++p) {
       const Move move = *p;
       if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
-      // A listed slider that stays on the line it blocked gives no check.
+      // The in-check search is entered only when the move really checks.
       const int value =
           givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
       unmakeFor<C>(move);

@@ -125,3 +125,22 @@ TEST(SearchaQsearch, DrawnPositionScoresZero) {
   EXPECT_EQ(qsearch<WHITE>(50, 0), 0);
   EXPECT_EQ(whiteNodes, 0u);
 }
+
+TEST(SearchaQsearch, HeightGuardReturnsTheEvaluation) {
+  // Near the top of the state stack every routine that can recurse without
+  // a depth limit stands on the static evaluation.
+  searcha::setRoot("fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
+  PositionState* top = &stateStack[MAX_SEARCH_HEIGHT];
+  std::memcpy(static_cast<void*>(top), currentState, sizeof(PositionState));
+  PositionState* saved = currentState;
+  currentState = top;
+  const int eval = top->eval;
+  EXPECT_EQ(qsearchPv<WHITE>(-30000, 30000, 0), eval);
+  EXPECT_EQ(qsearchPvInCheck<WHITE>(-30000, 30000, 0), eval);
+  EXPECT_EQ(qsearch<WHITE>(0, 0), eval);
+  EXPECT_EQ(qsearchInCheck<WHITE>(0, 0), eval);
+  EXPECT_EQ(lowDepthSearchInCheck<WHITE>(0, 5), eval);
+  EXPECT_EQ(pvSearch<WHITE>(-30000, 30000, 9, true), eval);
+  EXPECT_EQ(whiteNodes, 0u);
+  currentState = saved;
+}
