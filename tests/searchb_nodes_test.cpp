@@ -315,6 +315,35 @@ TEST_F(SearchbNodes, MateInOneAndItsExclusion) {
   }
 }
 
+// A cut-off by a quiet move rewards it in the history table and makes it
+// the node's first killer; a cut-off by a capture changes neither.
+TEST_F(SearchbNodes, QuietCutOffUpdatesHistoryAndKillers) {
+  struct Case {
+    const char* fen;
+    bool quiet;
+  } cases[] = {
+      {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", true},
+      {"r5k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", false},
+  };
+  const Move mate = moveFromText("a1a8");
+  for (const Case& c : cases) {
+    for (Routine r : {CUT, ALL}) {
+      SCOPED_TRACE(::testing::Message() << c.fen << " routine " << r);
+      setRoot(c.fen);
+      const uint16_t before = history[BELlad][A8];
+      EXPECT_EQ(run(r, 29000, 10, 0), 29999);
+      EXPECT_EQ(bestMoveSlot(), mate);
+      if (c.quiet) {
+        EXPECT_EQ(currentState->killer1, mate);
+        EXPECT_EQ(history[BELlad][A8], uint16_t(before + (65280 - before) * 10 / 256));
+      } else {
+        EXPECT_EQ(currentState->killer1, 0);
+        EXPECT_EQ(history[BELlad][A8], before);
+      }
+    }
+  }
+}
+
 // White is mated: every in-check routine returns height - 30000 (the root
 // has height 0) and stores it as its kind of upper bound.
 TEST_F(SearchbNodes, MatedInCheck) {
