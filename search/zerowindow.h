@@ -14,9 +14,10 @@ namespace twin {
 // Child routines by depth
 // ---------------------------------------------------------------------------
 
-// Zero-window search of side C at depth d below a cut node or an exclusion
-// search parent's move: an all node above 7, the low-depth search from 2 to
-// 7, the quiescence search (at depth 0) below.
+// Zero-window search of side C at depth d after a move of a cut node: an
+// all node above 7, the low-depth search from 2 to 7, the quiescence search
+// (at depth 0) below. Where a rule names only the first two, d is at least
+// 5 anyway, so the same choice serves.
 template <int C>
 inline int allNodeChild(int bound, int d) {
   if (d > 7) return allNode<C>(bound, d);
