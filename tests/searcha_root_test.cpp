@@ -158,3 +158,43 @@ TEST(SearchaRoot, InstantMoveAndItsConditions) {
   lastSearchDepth = 1000;
   rootShortcutAllowed = 0;
 }
+
+TEST(SearchaRoot, PassScoresAndOrder) {
+  // e4xd5 wins the queen; every other move fails low against it.
+  const Move take = makeMoveWord(E4, D5);
+  const Move others[] = {makeMoveWord(E1, E2), makeMoveWord(E1, F1), makeMoveWord(E1, F2),
+                         makeMoveWord(E4, E5)};
+  auto prepare = [&] {
+    searcha::setRoot("fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    rootMoves[0] = take;
+    for (int k = 0; k < 4; ++k) rootMoves[k + 1] = others[k] | 0x12340000u;  // old scores are dropped
+    rootMoves[5] = 0;
+    rootMoveCount = 5;
+    previousIterationScore = -30000;
+    searchStartTime = currentTimeMicros();
+  };
+
+  // Full window: the failing moves carry the pass's alpha.
+  prepare();
+  testing::internal::CaptureStdout();
+  const int best = rootMoveLoop<WHITE>(-30000, 30000, 4);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(Move(bestMove), take);
+  EXPECT_EQ(bestScore, best);
+  EXPECT_EQ(bestDepth, 4);
+  EXPECT_EQ(rootMoves[0], take | (uint32_t(best + 32768) << 16));
+  // Equal score halves are ordered by the move bits, largest first.
+  const Move byWord[] = {others[3], others[2], others[0], others[1]};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(rootMoves[k + 1], byWord[k] | (uint32_t(-30000 + 32768) << 16)) << k;
+
+  // A fail high stops the pass: the moves it never reached keep a zero score
+  // half and go last.
+  prepare();
+  testing::internal::CaptureStdout();
+  EXPECT_GE(rootMoveLoop<WHITE>(-30000, -29000, 4), -29000);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find(" lowerbound depth 2 "), std::string::npos) << out;
+  EXPECT_EQ(rootMoves[0] & MOVE_MASK, take);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(rootMoves[k + 1], byWord[k]) << k;
+  EXPECT_EQ(scoreDropped, 0);
+}
