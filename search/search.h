@@ -105,6 +105,35 @@ template <int C> int rootMoveLoop(int alpha, int beta, int depth);
 template <int C> void rootSearch();
 }  // namespace twin
 
+// The named White and Black routines: one body, two instantiations.
+inline int qsearchPvWhite(int alpha, int beta, int depth) { return twin::qsearchPv<WHITE>(alpha, beta, depth); }
+inline int qsearchPvBlack(int alpha, int beta, int depth) { return twin::qsearchPv<BLACK>(alpha, beta, depth); }
+inline int qsearchPvInCheckWhite(int alpha, int beta, int depth) { return twin::qsearchPvInCheck<WHITE>(alpha, beta, depth); }
+inline int qsearchPvInCheckBlack(int alpha, int beta, int depth) { return twin::qsearchPvInCheck<BLACK>(alpha, beta, depth); }
+inline int qsearchWhite(int bound, int depth) { return twin::qsearch<WHITE>(bound, depth); }
+inline int qsearchBlack(int bound, int depth) { return twin::qsearch<BLACK>(bound, depth); }
+inline int qsearchInCheckWhite(int bound, int depth) { return twin::qsearchInCheck<WHITE>(bound, depth); }
+inline int qsearchInCheckBlack(int bound, int depth) { return twin::qsearchInCheck<BLACK>(bound, depth); }
+inline int lowDepthSearchWhite(int bound, int depth) { return twin::lowDepthSearch<WHITE>(bound, depth); }
+inline int lowDepthSearchBlack(int bound, int depth) { return twin::lowDepthSearch<BLACK>(bound, depth); }
+inline int lowDepthSearchInCheckWhite(int bound, int depth) { return twin::lowDepthSearchInCheck<WHITE>(bound, depth); }
+inline int lowDepthSearchInCheckBlack(int bound, int depth) { return twin::lowDepthSearchInCheck<BLACK>(bound, depth); }
+inline int cutNodeWhite(int bound, int depth) { return twin::cutNode<WHITE>(bound, depth); }
+inline int cutNodeBlack(int bound, int depth) { return twin::cutNode<BLACK>(bound, depth); }
+inline int cutNodeInCheckWhite(int bound, int depth) { return twin::cutNodeInCheck<WHITE>(bound, depth); }
+inline int cutNodeInCheckBlack(int bound, int depth) { return twin::cutNodeInCheck<BLACK>(bound, depth); }
+inline int allNodeWhite(int bound, int depth) { return twin::allNode<WHITE>(bound, depth); }
+inline int allNodeBlack(int bound, int depth) { return twin::allNode<BLACK>(bound, depth); }
+inline int allNodeInCheckWhite(int bound, int depth) { return twin::allNodeInCheck<WHITE>(bound, depth); }
+inline int allNodeInCheckBlack(int bound, int depth) { return twin::allNodeInCheck<BLACK>(bound, depth); }
+inline int excludeSearchWhite(int bound, int depth, Move excluded) { return twin::excludeSearch<WHITE>(bound, depth, excluded); }
+inline int excludeSearchBlack(int bound, int depth, Move excluded) { return twin::excludeSearch<BLACK>(bound, depth, excluded); }
+inline int excludeSearchInCheckWhite(int bound, int depth, Move excluded) { return twin::excludeSearchInCheck<WHITE>(bound, depth, excluded); }
+inline int excludeSearchInCheckBlack(int bound, int depth, Move excluded) { return twin::excludeSearchInCheck<BLACK>(bound, depth, excluded); }
+inline int pvSearchWhite(int alpha, int beta, int depth, bool inCheck) { return twin::pvSearch<WHITE>(alpha, beta, depth, inCheck); }
+inline int pvSearchBlack(int alpha, int beta, int depth, bool inCheck) { return twin::pvSearch<BLACK>(alpha, beta, depth, inCheck); }
+inline int rootMoveLoopWhite(int alpha, int beta, int depth) { return twin::rootMoveLoop<WHITE>(alpha, beta, depth); }
+inline int rootMoveLoopBlack(int alpha, int beta, int depth) { return twin::rootMoveLoop<BLACK>(alpha, beta, depth); }
 inline void rootSearchWhite() { twin::rootSearch<WHITE>(); }
 inline void rootSearchBlack() { twin::rootSearch<BLACK>(); }
 
