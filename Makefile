@@ -1,7 +1,7 @@
 # vestral — thin wrapper over CMake for the everyday commands.
 #   make            release build (build/release/vestral, build/release/vestral-tools)
 #   make run        build, then run the engine on this terminal (UCI on stdin/stdout)
-#   make test       build everything and run every test
+#   make test       build everything and run every test (release, sanitizers, 32-bit)
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
@@ -11,7 +11,7 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 RELEASE := $(BUILD)/release
 
-.PHONY: all release run test unit-tests sanitize m32 perft-deep deps clean
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean
 
 all: release
 
@@ -27,8 +27,18 @@ release: deps
 run: release
 	@exec $(RELEASE)/vestral
 
-test: release
+# Every test: the release build's tests, the same tests under the sanitizers,
+# the 32-bit build's tests, and the check that both builds search alike.
+test: unit-tests sanitize m32-tests bench-identity
+
+unit-tests: release
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
+
+bench-identity: release m32
+	@sh tools/compare-bench.sh $(RELEASE)/vestral-tools $(BUILD)/m32/vestral-tools 8
+
+m32-tests: m32
+	@cd $(BUILD)/m32 && ctest --output-on-failure -j $(JOBS)
 
 sanitize: deps
 	@$(CMAKE) -S . -B $(BUILD)/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \

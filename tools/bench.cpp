@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int BENCH_DEFAULT_DEPTH = 8;
+constexpr int BENCH_DEFAULT_DEPTH = 12;
 
 const char* const benchPositions[] = {
     "3r4/1b1k1pp1/ppr4p/3p4/P4B2/R1P5/1P3PPP/3R2K1 b - - 0 24",

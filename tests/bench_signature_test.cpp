@@ -1,0 +1,36 @@
+// The bench node count is the engine's signature: a fixed-depth search from
+// a fresh start is fully determined by the position, so any change of the
+// count is a change of the engine's behaviour. Update the recorded number
+// only in a commit that says why the behaviour changed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int SIGNATURE_DEPTH = 8;
+constexpr const char* SIGNATURE_NODES = "1071375";
+
+std::string runBench(int depth) {
+  const std::string command = std::string(VESTRAL_TOOLS_BINARY) + " bench " + std::to_string(depth);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string output;
+  char buf[4096];
+  while (fgets(buf, sizeof buf, pipe) != nullptr) output += buf;
+  pclose(pipe);
+  return output;
+}
+
+TEST(BenchSignature, NodeCountAtTheTestDepth) {
+  const std::string output = runBench(SIGNATURE_DEPTH);
+  const size_t at = output.find("Nodes searched  : ");
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::string nodes = output.substr(at + 18, output.find('\n', at) - at - 18);
+  EXPECT_EQ(nodes, SIGNATURE_NODES);
+  EXPECT_NE(output.find("Total time (ms) : "), std::string::npos);
+  EXPECT_NE(output.find("Nodes/second    : "), std::string::npos);
+}
+
+}  // namespace
