@@ -5,13 +5,24 @@
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
+#   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
+#   make uninstall  removes them again
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 RELEASE := $(BUILD)/release
 
-.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean
+# Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
+# installs there; any other prefix (default /usr/local) uses PREFIX/bin.
+# ENGINE=<path> installs an already built program without building.
+PREFIX  ?= /usr/local
+DESTDIR ?=
+BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
+MANDIR  ?= $(PREFIX)/share/man
+ENGINE  ?=
+
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean install uninstall
 
 all: release
 
@@ -56,6 +67,14 @@ m32: deps
 perft-deep: release
 	$(RELEASE)/vestral-tools perft --suite tests/data/perftsuite.epd --max-depth 6
 	$(RELEASE)/vestral-tools perft --suite tests/data/standard.epd --max-depth 6
+
+install: $(if $(ENGINE),,release)
+	install -d "$(DESTDIR)$(BINDIR)" "$(DESTDIR)$(MANDIR)/man6"
+	install -m 0755 "$(or $(ENGINE),$(RELEASE)/vestral)" "$(DESTDIR)$(BINDIR)/vestral"
+	install -m 0644 docs/vestral.6 "$(DESTDIR)$(MANDIR)/man6/vestral.6"
+
+uninstall:
+	rm -f "$(DESTDIR)$(BINDIR)/vestral" "$(DESTDIR)$(MANDIR)/man6/vestral.6"
 
 clean:
 	rm -rf $(BUILD)
