@@ -4,6 +4,7 @@
 # package to install and fails.
 #   ensure-deps.sh        compiler, cmake, GoogleTest sources
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
+#   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 set -e
 
 need=""
@@ -15,6 +16,10 @@ if [ "$1" = "m32" ]; then
 fi
 if [ "$1" = "fuzz" ]; then
   command -v clang++ >/dev/null 2>&1 || need="$need clang"
+fi
+if [ "$1" = "polyglot" ]; then
+  # Debian installs it as /usr/games/polyglot, which is not always on PATH.
+  command -v polyglot >/dev/null 2>&1 || [ -x /usr/games/polyglot ] || need="$need polyglot"
 fi
 
 [ -z "$need" ] && exit 0
