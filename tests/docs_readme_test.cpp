@@ -1,0 +1,206 @@
+// The README tells the truth: its runnable examples run from the
+// repository root and print what it shows, and the engine accepts every
+// go limit the README lists and refuses the ones it names as refused.
+//
+// A runnable example is a fenced block right after a line
+//   <!-- runnable -->            (the block must exit with status 0), or
+//   <!-- runnable: exit N -->    (it must exit with status N).
+// It may be followed by a line <!-- output --> and a fenced block whose
+// lines must all appear in its output, in order ("..." stands for any
+// lines). The paths build/release/vestral and build/release/vestral-tools
+// are replaced by the binaries of the build under test.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "docs_test_util.h"
+#include "engine_process.h"
+
+namespace {
+
+const std::string SOURCE_DIR = VESTRAL_SOURCE_DIR;
+
+struct Example {
+  int line;  // of the marker, 1-based
+  std::string script;
+  int status;
+  std::vector<std::string> expected;  // empty: no output block
+};
+
+// The fenced block that starts at lines[i] (the ``` line); advances i past
+// its closing fence. False when lines[i] is no fence or the block is open.
+bool readFence(const std::vector<std::string>& lines, size_t& i, std::vector<std::string>& body) {
+  if (i >= lines.size() || lines[i].rfind("```", 0) != 0) return false;
+  body.clear();
+  for (++i; i < lines.size(); ++i) {
+    if (lines[i].rfind("```", 0) == 0) {
+      ++i;
+      return true;
+    }
+    body.push_back(lines[i]);
+  }
+  return false;
+}
+
+void skipBlank(const std::vector<std::string>& lines, size_t& i) {
+  while (i < lines.size() && lines[i].empty()) ++i;
+}
+
+std::vector<Example> runnableExamples(const std::string& readme) {
+  const std::vector<std::string> lines = docstest::splitLines(readme);
+  std::vector<Example> examples;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& marker = lines[i];
+    if (marker.rfind("<!-- runnable", 0) != 0) continue;
+    Example ex{int(i) + 1, "", 0, {}};
+    const size_t exitAt = marker.find("exit ");
+    if (exitAt != std::string::npos) ex.status = std::atoi(marker.c_str() + exitAt + 5);
+    size_t j = i + 1;
+    skipBlank(lines, j);
+    std::vector<std::string> body;
+    if (!readFence(lines, j, body)) {
+      ADD_FAILURE() << "README.md:" << ex.line << ": the runnable marker is not followed by a fenced block";
+      continue;
+    }
+    for (const std::string& l : body) ex.script += l + "\n";
+    size_t k = j;
+    skipBlank(lines, k);
+    if (k < lines.size() && lines[k] == "<!-- output -->") {
+      ++k;
+      skipBlank(lines, k);
+      if (!readFence(lines, k, ex.expected))
+        ADD_FAILURE() << "README.md:" << ex.line << ": the output marker is not followed by a fenced block";
+      j = k;
+    }
+    examples.push_back(ex);
+    i = j - 1;
+  }
+  return examples;
+}
+
+// build/release/vestral[-tools] become the binaries under test.
+std::string withTestBinaries(const std::string& script) {
+  static const std::string path = "build/release/vestral";
+  std::string out;
+  size_t at = 0;
+  for (size_t hit; (hit = script.find(path, at)) != std::string::npos;) {
+    out += script.substr(at, hit - at);
+    at = hit + path.size();
+    if (script.compare(at, 6, "-tools") == 0) {
+      out += VESTRAL_TOOLS_BINARY;
+      at += 6;
+    } else {
+      out += VESTRAL_BINARY;
+    }
+  }
+  return out + script.substr(at);
+}
+
+// Every expected line (but "...") appears in the output, in order.
+bool outputMatches(const std::vector<std::string>& expected, const std::string& output) {
+  const std::vector<std::string> got = docstest::splitLines(output);
+  size_t g = 0;
+  for (const std::string& want : expected) {
+    if (want == "...") continue;
+    while (g < got.size() && got[g] != want) ++g;
+    if (g == got.size()) return false;
+    ++g;
+  }
+  return true;
+}
+
+TEST(DocsReadme, RunnableExamplesRunAsShown) {
+  const std::string readme = docstest::readFile(SOURCE_DIR + "/README.md");
+  ASSERT_FALSE(readme.empty());
+  const std::vector<Example> examples = runnableExamples(readme);
+  ASSERT_GE(examples.size(), 4u) << "the README's runnable examples have lost their markers";
+
+  docstest::TempDir tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  int withOutput = 0;
+  for (const Example& ex : examples) {
+    SCOPED_TRACE("README.md:" + std::to_string(ex.line) + "\n" + ex.script);
+    const std::string file = tmp.path() + "/example.sh";
+    ASSERT_TRUE(docstest::writeFile(file,
+                                    "#!/bin/sh\nexec 2>&1\nset -e\ncd " + docstest::shellQuote(SOURCE_DIR) +
+                                        "\n" + withTestBinaries(ex.script),
+                                    true));
+    enginetest::EngineProcess run(file.c_str());
+    ASSERT_TRUE(run.started());
+    run.closeInput();
+    const std::string output = run.readToEnd();
+    EXPECT_EQ(run.waitExit(), ex.status) << output;
+    EXPECT_FALSE(output.empty());
+    if (!ex.expected.empty()) {
+      ++withOutput;
+      EXPECT_TRUE(outputMatches(ex.expected, output)) << "printed:\n" << output;
+    }
+  }
+  EXPECT_GE(withOutput, 2) << "the README shows the output of its examples";
+}
+
+// The words of the first column of the README's table of go limits
+// ("| `wtime MS` / `btime MS` | ..." gives wtime and btime).
+std::vector<std::string> documentedGoWords(const std::string& readme) {
+  std::vector<std::string> words;
+  bool inTable = false;
+  for (const std::string& line : docstest::splitLines(readme)) {
+    if (line.rfind("| limit |", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.rfind("|", 0) != 0) break;
+    const std::string cell = line.substr(1, line.find('|', 1) - 1);
+    for (size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+      const size_t close = cell.find('`', open + 1);
+      if (close == std::string::npos) break;
+      std::istringstream item(cell.substr(open + 1, close - open - 1));
+      std::string word;
+      if (item >> word) words.push_back(word);
+      open = close;
+    }
+  }
+  return words;
+}
+
+// Each documented limit, with a value, before a final "depth 1": the
+// engine answers every such go with a bestmove.
+TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
+  const std::vector<std::string> words = documentedGoWords(docstest::readFile(SOURCE_DIR + "/README.md"));
+  const std::set<std::string> distinct(words.begin(), words.end());
+  ASSERT_GE(distinct.size(), 8u) << "the README's table of go limits was not found";
+
+  enginetest::EngineProcess e;
+  ASSERT_TRUE(e.started());
+  for (const std::string& word : words) {
+    const std::string go = "go " + word + (word == "infinite" ? "" : " 1000") + " depth 1";
+    e.send("position startpos\n" + go + "\n");
+    bool found = false;
+    const auto lines = e.readUntil("bestmove", found);
+    EXPECT_TRUE(found) << go << ": " << (lines.empty() ? "" : lines.back());
+    if (!found) break;
+  }
+  e.send("quit\n");
+  EXPECT_EQ(e.waitExit(), 1);
+}
+
+// The go words the README names as refused end the program with a NYET line.
+TEST(DocsReadme, RefusedGoWordsEndWithNyet) {
+  const std::string readme = docstest::readFile(SOURCE_DIR + "/README.md");
+  for (const std::string word : {"ponder", "searchmoves"}) {
+    EXPECT_NE(readme.find("`" + word + "`"), std::string::npos) << word;
+    enginetest::EngineProcess e;
+    ASSERT_TRUE(e.started());
+    e.send("position startpos\ngo " + word + " e2e4\n");
+    const std::string output = e.readToEnd();
+    EXPECT_NE(output.find("NYET: " + word), std::string::npos) << output;
+    EXPECT_EQ(output.find("bestmove"), std::string::npos) << output;
+    EXPECT_EQ(e.waitExit(), 1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Shared pieces of the tests that check the program as a user meets it
+// (installation, the xboard adapter, the README's examples, the version):
+// temporary directories, shell commands with their output and status, files.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace docstest {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/vestral-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Single-quoted for the shell.
+inline std::string shellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct CommandResult {
+  std::string output;  // standard output and standard error together
+  int status;          // exit status, or -1 when the command did not exit normally
+};
+
+// Runs a shell command line with no input.
+inline CommandResult runCommand(const std::string& command) {
+  CommandResult r{"", -1};
+  FILE* pipe = popen(("exec </dev/null 2>&1; " + command).c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  const int status = pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+inline bool fileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+inline bool isExecutable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline bool writeFile(const std::string& path, const std::string& text, bool executable = false) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) return false;
+  }
+  return !executable || chmod(path.c_str(), 0755) == 0;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A program on PATH or in one of the extra directories; "" when missing.
+inline std::string findProgram(const std::string& name, const std::vector<std::string>& extraDirs = {}) {
+  std::vector<std::string> dirs;
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream in(path);
+    for (std::string dir; std::getline(in, dir, ':');)
+      if (!dir.empty()) dirs.push_back(dir);
+  }
+  dirs.insert(dirs.end(), extraDirs.begin(), extraDirs.end());
+  for (const std::string& dir : dirs) {
+    const std::string candidate = dir + "/" + name;
+    if (isExecutable(candidate)) return candidate;
+  }
+  return "";
+}
+
+// The version word of the engine's name, e.g. "0.080a" of "VESTRAL 0.080a".
+inline std::string versionOf(const std::string& name) {
+  const size_t space = name.rfind(' ');
+  return space == std::string::npos ? name : name.substr(space + 1);
+}
+
+}  // namespace docstest
