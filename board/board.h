@@ -352,8 +352,9 @@ struct Colour<BLACK> {
 
 // ---------------------------------------------------------------------------
 // Hooks for the two calls that run against the direction of dependencies:
-// the set-up check runs the evaluation, and every 4096th white make runs the
-// engine's periodic check. Both are installed at start-up.
+// the set-up check runs the evaluation, and every 4096th white make and
+// every 4096th black make run the engine's periodic check. Both are
+// installed at start-up.
 // ---------------------------------------------------------------------------
 
 extern void (*setupEvaluateHook)();           // default: computeAttacks

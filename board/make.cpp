@@ -13,14 +13,13 @@ void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
 
 // Plays a move for the side to move without counting it as a node (and so
 // without reaching the periodic check): the white count is stepped back
-// first unless it stands on a multiple of 4096.
+// first unless it stands on a multiple of 4096; a black move skips both.
 void makeMove(Move m) {
   if (board.side == WHITE) {
     if (whiteNodes & 0xFFF) --whiteNodes;
     makeMoveWhite(m);
   } else {
-    --blackNodes;
-    makeMoveBlack(m);
+    twin::makeMove<BLACK, false>(m);
   }
 }
 

@@ -83,19 +83,22 @@ inline void uncastleRook(Square to) {
 }
 
 // Plays move m of side C on the board and pushes a new state record with
-// every incremental field updated. No legality test.
-template <int C>
+// every incremental field updated. No legality test. An uncounted black
+// move (the dispatcher's) neither counts a node nor reaches the check.
+template <int C, bool COUNTED = true>
 inline void makeMove(Move m) {
   using T = Colour<C>;
   const Square from = moveFrom(m), to = moveTo(m);
   const int kind = moveKind(m);
 
-  // Step 1. Count the node; every 4096th white move runs the periodic check
-  // before anything changes.
+  // Step 1. Count the node; every 4096th move of either colour runs the
+  // periodic check before anything changes. Black polls too: in a tree
+  // where one side has a lone king, a stretch of many thousands of black
+  // moves can pass between two white ones, and "stop" would wait for it.
   if constexpr (T::ME == WHITE) {
     if ((++whiteNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
-  } else {
-    ++blackNodes;
+  } else if constexpr (COUNTED) {
+    if ((++blackNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
   }
 
   // Step 2. The new record starts as a copy of the incremental head.

@@ -132,9 +132,10 @@ void goCommand(const char* line) {
   noClock = 0;
 }
 
-// Called every 4096th white move (depth 0) and after every root iteration
-// (its depth in plies): enforces the limits, reports the processor load
-// once a second and serves the input that is waiting.
+// Called every 4096th white and every 4096th black move (depth 0) and
+// after every root iteration (its depth in plies): enforces the limits,
+// reports the processor load once a second and serves the input that is
+// waiting.
 void periodicCheck(int depth) {
   // Step 1.
   if (!searching) return;

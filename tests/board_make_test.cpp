@@ -266,6 +266,20 @@ TEST_F(MakeTest, NodeCountingAndPeriodicCheck) {
   makeMove(e2e4);
   makeMove(e7e5);
   EXPECT_EQ(blackNodes, 0u);
+  EXPECT_EQ(calls, 1);
+  unmakeMove(e7e5);
+
+  // Every 4096th black move runs the check too (a tree can make thousands
+  // of black moves between two white ones), also before anything changed.
+  PositionState* const beforeBlack = currentState;
+  blackNodes = 4095;
+  makeMoveBlack(e7e5);
+  EXPECT_EQ(blackNodes, 4096u);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(callArgument, 0);
+  EXPECT_EQ(stateAtCall, beforeBlack);
+  unmakeMoveBlack(e7e5);
+  unmakeMove(e2e4);
   whiteNodes = blackNodes = 0;
 }
 
