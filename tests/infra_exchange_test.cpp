@@ -58,7 +58,8 @@ TEST_P(ExchangeExamples, Outcome) {
   EXPECT_EQ(exchangeTest(mv(c.move)), c.accepted) << c.fen << " " << c.move << ": " << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExchangeExamples, testing::ValuesIn(exchangeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ExchangeExamples, testing::ValuesIn(exchangeCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // ---------------------------------------------------------------------------
 // The rules once more, written plainly with ray walks over the board, for an

@@ -262,7 +262,8 @@ TEST_P(HashStoreTest, BucketAfterStore) {
   hashAge = 0;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HashStoreTest, testing::ValuesIn(storeCases));
+INSTANTIATE_TEST_SUITE_P(Cases, HashStoreTest, testing::ValuesIn(storeCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(HashTable, GeometryAndAllocation) {
   ensureHashTables();

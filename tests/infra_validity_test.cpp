@@ -73,7 +73,8 @@ TEST_P(ValidityExamples, Outcome) {
   EXPECT_EQ(isValidMove(c.move), c.valid) << c.fen << " " << text(c.move) << ": " << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ValidityExamples, testing::ValuesIn(validityCases));
+INSTANTIATE_TEST_SUITE_P(Cases, ValidityExamples, testing::ValuesIn(validityCases),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The enemy king is never a victim, even where a man of the side to move
 // reaches it (a position that can only be forced by hand: black is in check
