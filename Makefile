@@ -5,6 +5,8 @@
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
+#   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
+#   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
 #   make uninstall  removes them again
 
@@ -22,7 +24,7 @@ BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
 MANDIR  ?= $(PREFIX)/share/man
 ENGINE  ?=
 
-.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean install uninstall
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
 
 all: release
 
@@ -75,6 +77,26 @@ install: $(if $(ENGINE),,release)
 
 uninstall:
 	rm -f "$(DESTDIR)$(BINDIR)/vestral" "$(DESTDIR)$(MANDIR)/man6/vestral.6"
+
+# The fuzz targets: an engine built by clang with libFuzzer's coverage and
+# the address and undefined-behaviour sanitizers (build/fuzz). "fuzz" grows
+# the corpora kept in build/fuzz-corpus; "fuzz-smoke" starts from the seeds
+# each time. Failing inputs land in build/fuzz-artifacts/<target>/.
+FUZZ_SECONDS       ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
+
+fuzz-build:
+	@sh tools/ensure-deps.sh fuzz
+	@$(CMAKE) -S . -B $(BUILD)/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVESTRAL_FUZZ=ON -DVESTRAL_TESTS=OFF >/dev/null
+	@$(CMAKE) --build $(BUILD)/fuzz --target vestral-fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	@sh tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(BUILD)/fuzz-corpus $(BUILD)/fuzz-artifacts
+
+fuzz-smoke: fuzz-build
+	@rm -rf $(BUILD)/fuzz-smoke-corpus
+	@sh tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SMOKE_SECONDS) $(BUILD)/fuzz-smoke-corpus $(BUILD)/fuzz-artifacts
 
 clean:
 	rm -rf $(BUILD)

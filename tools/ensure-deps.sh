@@ -5,7 +5,21 @@
 #   ensure-deps.sh        compiler, cmake, GoogleTest sources
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
+#   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
 set -e
+
+# Whether clang++ compiles and links a libFuzzer program with the sanitizers.
+libfuzzer_links() {
+  dir=$(mktemp -d) || return 1
+  printf '%s\n' '#include <cstddef>' '#include <cstdint>' \
+    'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' >"$dir/probe.cpp"
+  if clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1; then
+    rm -rf "$dir"
+    return 0
+  fi
+  rm -rf "$dir"
+  return 1
+}
 
 need=""
 command -v g++ >/dev/null 2>&1 || need="$need g++"
@@ -15,7 +29,12 @@ if [ "$1" = "m32" ]; then
   [ -e /usr/lib/gcc/x86_64-linux-gnu/$(g++ -dumpversion 2>/dev/null)/32/libstdc++.so ] || need="$need g++-multilib"
 fi
 if [ "$1" = "fuzz" ]; then
-  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+  # Debian ships the libFuzzer runtime apart from the compiler.
+  if ! command -v clang++ >/dev/null 2>&1; then
+    need="$need clang libclang-rt-dev"
+  elif ! libfuzzer_links; then
+    need="$need libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
+  fi
 fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.
@@ -30,5 +49,10 @@ if [ "$(id -u)" = "0" ] && command -v apt-get >/dev/null 2>&1; then
   apt-get install -y -q $need >/dev/null 2>&1 || { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q $need >/dev/null; }
 else
   echo "missing packages:$need (install them with: sudo apt-get install$need)" >&2
+  exit 1
+fi
+
+if [ "$1" = "fuzz" ] && ! libfuzzer_links; then
+  echo "clang++ cannot link a libFuzzer program with -fsanitize=fuzzer,address,undefined" >&2
   exit 1
 fi
