@@ -1,4 +1,4 @@
-// vestral-tools — the developer program: perft, show, eval, bench.
+// vestral-tools — the developer program: perft, show, eval, bench, match.
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +11,7 @@
 #pragma weak showMain
 #pragma weak evalMain
 #pragma weak benchMain
+#pragma weak matchMain
 
 namespace {
 
@@ -25,6 +26,7 @@ const Subcommand subcommands[] = {
     {"show", showMain, "show \"<FEN>\" [<move> ...]"},
     {"eval", evalMain, "eval \"<FEN>\""},
     {"bench", benchMain, "bench [depth]"},
+    {"match", matchMain, "match [--engine1 CMD] [--engine2 CMD] [--games N] [--tc S+INC] ... (match --help)"},
 };
 
 int usage() {

@@ -5,3 +5,4 @@ int perftMain(int argc, char** argv);  // perft "<FEN>" <depth> | --divide | --s
 int showMain(int argc, char** argv);   // show "<FEN>" [moves...]
 int evalMain(int argc, char** argv);   // eval "<FEN>"
 int benchMain(int argc, char** argv);  // bench [depth]
+int matchMain(int argc, char** argv);  // match [options]: games between two UCI engines

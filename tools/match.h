@@ -1,0 +1,238 @@
+// vestral-tools match: plays games between two UCI engines and keeps them
+// with the engine's own rules. The pieces: the game keeper (rules, SAN,
+// endings), the child engine process, one game with its clocks, the PGN
+// text, the score and Elo arithmetic, and the runner that spreads the games
+// over worker processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace match {
+
+using Clock = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Game keeping on the engine's one global board (one game per process)
+// ---------------------------------------------------------------------------
+
+enum class Result { NONE, WHITE_WINS, BLACK_WINS, DRAW };
+
+// How a game ended: the result, the text for the PGN comment and the value
+// of the Termination tag.
+struct Ending {
+  Result result = Result::NONE;
+  std::string reason;
+  std::string termination;
+};
+
+// The game since its start position: what repetition, the fifty-move rule
+// and the PGN need. The board itself is the engine's global one.
+struct GameState {
+  std::string startFen;  // six fields
+  bool fromStartPosition = true;
+  int startFullmove = 1;
+  bool blackStarted = false;
+  int halfmoveClock = 0;           // plies since the last capture or pawn move
+  std::vector<uint64_t> keys;      // position keys, keys[0] the start position
+  std::vector<std::string> moves;  // UCI texts of the moves played
+};
+
+enum class MoveCheck { LEGAL, ILLEGAL, MALFORMED };
+
+// A FEN or EPD line as six FEN fields (missing counters become "0 1");
+// empty when the line has fewer than four fields.
+std::string normalizeFen(const std::string& line);
+
+// Sets the board up from a six-field FEN; false when the engine's set-up
+// check rejects it (its diagnostic is printed, the program goes on).
+bool startGame(GameState& game, const std::string& fen);
+
+// Whether the text has the shape of a UCI move (e2e4, e7e8q).
+bool isMoveText(const std::string& text);
+
+// Checks a move text against the legal moves of the current position and
+// plays it when legal; san receives its SAN text (with + or #).
+MoveCheck playMove(GameState& game, const std::string& text, std::string* san);
+
+// The ending of the game in its current position, or Result::NONE.
+Ending gameEnding(const GameState& game);
+
+// Number of legal moves of the side to move.
+int legalMoveCount();
+
+// Whether the given side (true: white) has nothing but its king.
+bool hasBareKing(bool white);
+
+// The FEN text of the current position (counters from the game state).
+std::string currentFen(const GameState& game);
+
+// ---------------------------------------------------------------------------
+// Child engine process
+// ---------------------------------------------------------------------------
+
+// The UCI traffic of one game, with times since the game started.
+struct TrafficLog {
+  bool enabled = false;
+  Clock::time_point start;
+  std::string text;
+  void add(const std::string& who, const char* direction, const std::string& line);
+};
+
+struct EngineProcess {
+  pid_t pid = -1;
+  int toEngine = -1;
+  int fromEngine = -1;
+  std::string pending;   // read but not yet returned
+  std::string lastNyet;  // the last diagnostic line of the engine, if any
+  bool running = false;
+  int waitStatus = 0;  // after it ended
+  bool reaped = false;
+};
+
+enum class ReadStatus { LINE, TIMEOUT, END };
+
+// Starts "sh -c 'exec <command>'" with pipes for standard input and output;
+// stderrFd (or /dev/null when negative) takes its standard error.
+bool startEngine(EngineProcess& e, const std::string& command, int stderrFd);
+bool sendLine(EngineProcess& e, const std::string& line);
+// The next line (without its line end) before the deadline.
+ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line);
+// Ends the process: with polite, "quit" and a short wait first; then a kill.
+void stopEngine(EngineProcess& e, bool polite);
+// How the process ended ("exit status 1", "killed by signal 11"), reaping it.
+std::string exitText(EngineProcess& e);
+
+// Time the process's threads spent on a processor and waiting for one, in
+// microseconds, from the scheduler's statistics; false when unknown. Tells an
+// engine that overran its clock from one that was kept off the processor.
+bool schedulerTimes(pid_t pid, int64_t& runUs, int64_t& waitUs);
+
+// ---------------------------------------------------------------------------
+// One game
+// ---------------------------------------------------------------------------
+
+struct EngineConfig {
+  std::string command;
+  std::string name;  // empty: the engine's "id name"
+  std::vector<std::pair<std::string, std::string>> options;
+};
+
+struct MatchOptions {
+  EngineConfig engines[2];
+  int games = 2;
+  int64_t baseMs = 1000;
+  int64_t incrementMs = 10;
+  std::string tcText = "1+0.01";
+  int64_t graceMs = 0;
+  int64_t hangMs = 5000;
+  int concurrency = 1;
+  std::string openingsPath;
+  unsigned shuffleSeed = 0;  // 0: openings in file order
+  std::string pgnPath = "match.pgn";
+  std::string logDir;       // every game's traffic
+  std::string faultLogDir;  // traffic of games with a fault only
+  std::string event = "vestral match";
+  bool quiet = false;
+};
+
+enum class Fault { NONE, TIME_FORFEIT, ILLEGAL_MOVE, MALFORMED_REPLY, CRASH, HANG };
+const char* faultName(Fault f);
+
+// An engine of one game slot, kept running from game to game.
+struct EngineSlot {
+  const EngineConfig* config = nullptr;
+  EngineProcess process;
+  std::string idName;
+  int stderrFd = -1;
+};
+
+struct GameRecord {
+  int round = 0;  // 1-based game number
+  bool engine1White = true;
+  Result result = Result::NONE;
+  std::string reason;
+  Fault fault = Fault::NONE;
+  int faultEngine = -1;  // 0 or 1: the engine at fault
+  int plies = 0;
+  std::string whiteName, blackName;
+  std::string pgn;
+  std::string log;  // the traffic, when logging
+};
+
+struct GameSetup {
+  int round = 0;
+  std::string fen;  // empty: the start position
+  bool engine1White = true;
+  std::string date, site;
+};
+
+// Plays one game; slots[0] is engine 1, slots[1] engine 2.
+GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOptions& options);
+
+// ---------------------------------------------------------------------------
+// PGN
+// ---------------------------------------------------------------------------
+
+struct PgnGame {
+  std::string event, site, date, white, black, timeControl;
+  int round = 0;
+  std::string result;  // "1-0", "0-1", "1/2-1/2", "*"
+  std::string termination, reason;
+  std::string fen;  // empty: the start position
+  int startFullmove = 1;
+  bool blackStarted = false;
+  std::vector<std::string> sans, comments;
+};
+
+std::string resultText(Result r);
+std::string pgnText(const PgnGame& g);
+
+// ---------------------------------------------------------------------------
+// Score and Elo
+// ---------------------------------------------------------------------------
+
+struct EloEstimate {
+  double score = 0;          // 0..1
+  double elo = 0;            // may be +-infinity
+  double low = 0, high = 0;  // the 95% interval
+};
+
+double eloFromScore(double score);
+EloEstimate estimateElo(int wins, int draws, int losses);
+// "+35.2", "-inf", ...
+std::string eloText(double elo);
+
+// ---------------------------------------------------------------------------
+// The runner
+// ---------------------------------------------------------------------------
+
+// Reads the openings (FEN or EPD lines); false with a message on error.
+bool loadOpenings(const std::string& path, std::vector<std::string>& fens);
+
+// The running tally, from engine 1's point of view.
+struct Tally {
+  int games = 0;
+  int wins = 0, draws = 0, losses = 0;
+  int whiteWins = 0, blackWins = 0, drawn = 0;
+  int faults[2][6] = {};                             // [engine][Fault]
+  std::vector<std::pair<std::string, int>> endings;  // by kind, in order of first appearance
+  std::string names[2];
+  void add(const GameRecord& r);
+};
+
+// One line per game (and a line for every fault, also when quiet).
+void printGameLine(const GameRecord& r, const Tally& t, const MatchOptions& o);
+void printSummary(const Tally& t, const MatchOptions& o);
+
+int runMatch(const MatchOptions& o);
+
+// Writes and reads a game record over a pipe.
+bool writeRecord(int fd, const GameRecord& r);
+bool decodeRecord(std::string& buffer, GameRecord& r);  // false until complete
+
+}  // namespace match

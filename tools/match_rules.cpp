@@ -1,0 +1,313 @@
+// The match runner's game keeper: the rules of chess applied to the engine's
+// own global board with the engine's generators and make/unmake. It checks
+// every move an engine sends, writes it in SAN for the PGN, and decides when
+// the game is over (mate, stalemate, repetition, fifty moves, no mating
+// material).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "movegen/movegen.h"
+#include "tools/match.h"
+
+namespace match {
+
+namespace {
+
+struct SetupRejected {};
+
+[[noreturn]] void throwOnExit(int) { throw SetupRejected{}; }
+
+bool isNumber(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string squareName(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
+
+bool sideToMoveInCheck() {
+  if (board.side == WHITE) return (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0;
+  return (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
+}
+
+// The legal moves of the current position (each once); leaves the attack
+// sets of the current record valid.
+int legalMoves(Move* out) {
+  computeAttacks();
+  Move list[MOVE_LIST_SIZE];
+  const Move* end = listPseudoLegalMoves(list);
+  int count = 0;
+  for (const Move* p = list; p != end; ++p) {
+    const Move m = *p & MOVE_MASK;
+    bool seen = false;
+    for (int i = 0; i < count && !seen; ++i) seen = out[i] == m;
+    if (seen) continue;
+    makeMove(m);
+    computeAttacks();
+    const bool illegal = moverLeftInCheck();
+    unmakeMove(m);
+    if (!illegal) out[count++] = m;
+  }
+  computeAttacks();
+  return count;
+}
+
+// The move word a UCI text names, completed with castling or en passant as
+// the engine does; the text has the shape isMoveText accepts.
+Move moveWordOf(const std::string& text) {
+  const int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  const int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  Move word = completeMoveKind(makeMoveWord(from, to));
+  if (text.size() == 5) word |= Move(MOVE_PROMOTE_KNIGHT + (std::strchr("nbrq", text[4]) - "nbrq")) << 12;
+  return word;
+}
+
+// SAN of a legal move in the current position, without the check suffix.
+std::string sanBody(Move m, const Move* legal, int count) {
+  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
+  const int piece = board.squares[from];
+  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
+  std::string san;
+  if ((piece & 7) == BELpesh) {
+    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
+    san += squareName(to);
+    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
+      san += '=';
+      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
+    }
+    return san;
+  }
+  san = std::string(1, " PNKBBRQ"[piece & 7]);
+  // Another man of the same kind that can go to the same square asks for
+  // the file, else the rank, else both.
+  bool other = false, sameFile = false, sameRank = false;
+  for (int i = 0; i < count; ++i) {
+    const int f = moveFrom(legal[i]);
+    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
+    other = true;
+    sameFile |= fileOf(f) == fileOf(from);
+    sameRank |= rankOf(f) == rankOf(from);
+  }
+  if (other && !sameFile)
+    san += char('a' + fileOf(from));
+  else if (other && !sameRank)
+    san += char('1' + rankOf(from));
+  else if (other)
+    san += squareName(from);
+  if (capture) san += "x";
+  return san + squareName(to);
+}
+
+// No sequence of moves can mate: kings alone, one minor man, or bishops
+// that all stand on squares of one colour.
+bool insufficientMaterial() {
+  int knights = 0, lightBishops = 0, darkBishops = 0;
+  for (int s = 0; s < 64; ++s) {
+    switch (board.squares[s] & 7) {
+      case BELpesh:
+      case BELlad:
+      case BELferz:
+        return false;
+      case BELkon:
+        ++knights;
+        break;
+      case BELsvet:
+        ++lightBishops;
+        break;
+      case BELtem:
+        ++darkBishops;
+        break;
+      default:
+        break;
+    }
+  }
+  if (knights + lightBishops + darkBishops <= 1) return true;
+  return knights == 0 && (lightBishops == 0 || darkBishops == 0);
+}
+
+}  // namespace
+
+std::string normalizeFen(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> fields;
+  std::string field;
+  while (fields.size() < 6 && in >> field) fields.push_back(field);
+  if (fields.size() < 4) return "";
+  std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
+  if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
+    return fen + " " + fields[4] + " " + fields[5];
+  return fen + " 0 1";
+}
+
+bool startGame(GameState& game, const std::string& fen) {
+  void (*savedExit)(int) = exitHook;
+  exitHook = throwOnExit;
+  bool ok = true;
+  try {
+    parseFen(fen.c_str());
+  } catch (const SetupRejected&) {
+    ok = false;
+  }
+  exitHook = savedExit;
+  if (!ok || !positionValid) return false;
+  computeAttacks();
+
+  std::istringstream in(fen);
+  std::string field;
+  for (int i = 0; i < 4; ++i) in >> field;
+  int halfmove = 0, fullmove = 1;
+  if (!(in >> halfmove >> fullmove)) halfmove = 0, fullmove = 1;
+  game.startFen = fen;
+  game.fromStartPosition = fen == START_FEN;
+  game.halfmoveClock = halfmove < 0 ? 0 : halfmove;
+  game.startFullmove = fullmove < 1 ? 1 : fullmove;
+  game.blackStarted = board.side == BLACK;
+  game.keys.assign(1, currentState->key);
+  game.moves.clear();
+  return true;
+}
+
+bool isMoveText(const std::string& t) {
+  if (t.size() != 4 && t.size() != 5) return false;
+  if (t[0] < 'a' || t[0] > 'h' || t[2] < 'a' || t[2] > 'h') return false;
+  if (t[1] < '1' || t[1] > '8' || t[3] < '1' || t[3] > '8') return false;
+  return t.size() == 4 || (t[4] && std::strchr("nbrq", t[4]) != nullptr);
+}
+
+MoveCheck playMove(GameState& game, const std::string& text, std::string* san) {
+  if (!isMoveText(text)) return MoveCheck::MALFORMED;
+  Move legal[MOVE_LIST_SIZE];
+  const int count = legalMoves(legal);
+  const Move word = moveWordOf(text);
+  bool found = false;
+  for (int i = 0; i < count && !found; ++i) found = legal[i] == word;
+  if (!found) return MoveCheck::ILLEGAL;
+
+  std::string body = sanBody(word, legal, count);
+  const bool irreversible =
+      (board.squares[moveFrom(word)] & 7) == BELpesh || board.squares[moveTo(word)] != 0;
+  game.halfmoveClock = irreversible ? 0 : game.halfmoveClock + 1;
+
+  // The engine's stack holds a few thousand records; long games keep the
+  // recent part, as the engine's own position command does.
+  if (currentState - stateStack >= HISTORY_COMPACT_AT) compactHistory();
+  makeMove(word);
+  computeAttacks();
+  game.keys.push_back(currentState->key);
+  game.moves.push_back(text);
+  if (sideToMoveInCheck()) body += legalMoveCount() == 0 ? "#" : "+";
+  if (san) *san = body;
+  return MoveCheck::LEGAL;
+}
+
+int legalMoveCount() {
+  Move legal[MOVE_LIST_SIZE];
+  return legalMoves(legal);
+}
+
+Ending gameEnding(const GameState& game) {
+  Ending e;
+  if (legalMoveCount() == 0) {
+    e.termination = "normal";
+    if (!sideToMoveInCheck()) {
+      e.result = Result::DRAW;
+      e.reason = "Stalemate";
+    } else if (board.side == WHITE) {
+      e.result = Result::BLACK_WINS;
+      e.reason = "Black mates";
+    } else {
+      e.result = Result::WHITE_WINS;
+      e.reason = "White mates";
+    }
+    return e;
+  }
+  if (insufficientMaterial()) {
+    e = {Result::DRAW, "Insufficient material", "normal"};
+    return e;
+  }
+  const int last = int(game.keys.size()) - 1;
+  const int first = last - game.halfmoveClock < 0 ? 0 : last - game.halfmoveClock;
+  int seen = 0;
+  for (int i = last; i >= first; i -= 2) seen += game.keys[i] == game.keys[last];
+  if (seen >= 3) {
+    e = {Result::DRAW, "Threefold repetition", "normal"};
+    return e;
+  }
+  if (game.halfmoveClock >= 100) e = {Result::DRAW, "Fifty-move rule", "normal"};
+  return e;
+}
+
+bool hasBareKing(bool white) {
+  const Bitboard men = board.bitboards[white ? BEL : CHE];
+  return popCount(men) == 1;
+}
+
+std::string currentFen(const GameState& game) {
+  std::string fen;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int piece = board.squares[8 * rank + file];
+      if (!piece) {
+        ++empty;
+        continue;
+      }
+      if (empty) fen += char('0' + empty);
+      empty = 0;
+      fen += ".PNKBBRQ.pnkbbrq"[piece & 15];
+    }
+    if (empty) fen += char('0' + empty);
+    if (rank) fen += '/';
+  }
+  fen += board.side == WHITE ? " w " : " b ";
+  const int rok = currentState->rok;
+  std::string rights;
+  if (rok & 1) rights += 'K';
+  if (rok & 2) rights += 'Q';
+  if (rok & 4) rights += 'k';
+  if (rok & 8) rights += 'q';
+  fen += rights.empty() ? "-" : rights;
+  fen += ' ';
+  fen += currentState->ep ? squareName(currentState->ep) : std::string("-");
+  const int plies = int(game.moves.size()) + (game.blackStarted ? 1 : 0);
+  fen += ' ';
+  fen += std::to_string(game.halfmoveClock);
+  fen += ' ';
+  fen += std::to_string(game.startFullmove + plies / 2);
+  return fen;
+}
+
+// Every line is set up once, so that a bad opening stops the match before
+// it starts rather than in the middle.
+bool loadOpenings(const std::string& path, std::vector<std::string>& fens) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "vestral-tools match: cannot open %s\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    const std::string fen = normalizeFen(line);
+    GameState game;
+    if (fen.empty() || !startGame(game, fen)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vestral-tools match: %s:%d: not a position: %s\n", path.c_str(), number,
+                   line.c_str());
+      return false;
+    }
+    fens.push_back(fen);
+  }
+  if (fens.empty()) std::fprintf(stderr, "vestral-tools match: %s holds no position\n", path.c_str());
+  return !fens.empty();
+}
+
+}  // namespace match
