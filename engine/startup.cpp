@@ -17,7 +17,8 @@ void initEngine() {
   randomSeed = 1;
   // Step 3.
   allocatePawnHash();
-  // Step 4. The transposition table is cleared together with the PV hash.
+  // Step 4. The transposition table and the PV hash start empty (a new
+  // table comes zeroed from the kernel; a second call clears both).
   allocateHashTable();
   // Step 5.
   initHistory();
@@ -33,6 +34,10 @@ void initEngine() {
   buildKpkBitbases();
   setupEvaluateHook = evaluateAfterSetup;
   periodicCheckHook = periodicCheck;
-  // Step 10.
-  newGame();
+  // Step 10. A new game, less the clearing of the transposition table and
+  // the history that steps 4 and 5 have just done: the table then stays
+  // untouched until the first search needs it.
+  setupStartPosition();
+  clearEvalCache();
+  clearGainTable();
 }

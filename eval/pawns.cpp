@@ -7,15 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/memory.h"
 #include "eval/pawnview.h"
 
 PawnEntry* PawnHash = nullptr;
 
-// Allocates and zero-fills the 2 MB pawn hash once; the program cannot run
-// without it.
+// Allocates the zero-filled 2 MB pawn hash once (one huge page where the
+// kernel has them); the program cannot run without it.
 void allocatePawnHash() {
   if (PawnHash != nullptr) return;
-  PawnHash = static_cast<PawnEntry*>(std::calloc(PAWN_HASH_SIZE, sizeof(PawnEntry)));
+  PawnHash = static_cast<PawnEntry*>(allocateHuge(PAWN_HASH_SIZE * sizeof(PawnEntry)));
   if (PawnHash == nullptr) {
     std::printf("NYET cannot allocate the 2 MB pawn hash\n");
     endProgram(1);

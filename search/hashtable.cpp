@@ -8,9 +8,9 @@
 // with the highest replacement score. Probes are written inline in the
 // searches; this file holds the allocation, the ageing and the stores.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "board/memory.h"
 #include "search/common.h"
 #include "search/search.h"
 
@@ -75,18 +75,23 @@ inline void writeEntry(HashEntry* e, uint32_t keyHigh, uint8_t flags, uint8_t up
 
 }  // namespace
 
-// Takes the 64 MB table once (aligned so that every bucket is one cache
-// line) and clears both tables. Running out of memory here is fatal.
+// Takes the 64 MB table once, in huge pages where the kernel has them. A
+// new table comes zeroed from the kernel and needs no clearing (at start-up
+// that saves faulting in all of it at once). Running out of memory here is
+// fatal.
 void allocateHashTable() {
-  if (HashTable == nullptr) {
-    HashTable = static_cast<HashEntry*>(std::aligned_alloc(64, HASH_TABLE_BYTES));
-    if (HashTable == nullptr) {
-      std::printf("NYET cannot allocate the %zu MB transposition table\n", HASH_TABLE_BYTES >> 20);
-      endProgram(1);
-    }
-  }
   hashMask = HASH_BUCKET_MASK;
-  clearHashTables();
+  if (HashTable != nullptr) {
+    clearHashTables();
+    return;
+  }
+  HashTable = static_cast<HashEntry*>(allocateHuge(HASH_TABLE_BYTES));
+  if (HashTable == nullptr) {
+    std::printf("NYET cannot allocate the %zu MB transposition table\n", HASH_TABLE_BYTES >> 20);
+    endProgram(1);
+  }
+  std::memset(static_cast<void*>(PvHash), 0, sizeof(PvHashEntry) * PV_HASH_ENTRIES);
+  hashAge = 0;
 }
 
 // Empties both tables and restarts the age counter (start-up, new game).

@@ -1,0 +1,26 @@
+// Large-table memory: an anonymous mapping trimmed to a 2 MB boundary.
+#include "board/memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace {
+constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+}
+
+void* allocateHuge(size_t bytes) {
+  // Map one huge page more than asked, then return the unaligned ends.
+  const size_t span = bytes + HUGE_PAGE_BYTES;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) & ~uintptr_t(HUGE_PAGE_BYTES - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (const size_t tail = start + span - (aligned + bytes))
+    munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(aligned);
+}
