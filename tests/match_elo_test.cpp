@@ -67,6 +67,7 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
   r.reason = "White plays the illegal move e2e5";
   r.fault = Fault::ILLEGAL_MOVE;
   r.faultEngine = 1;
+  r.starved = true;
   r.plies = 33;
   r.whiteName = "Alpha";
   r.blackName = "B b";
@@ -90,6 +91,7 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
       EXPECT_EQ(d.result, Result::BLACK_WINS);
       EXPECT_EQ(d.fault, Fault::ILLEGAL_MOVE);
       EXPECT_EQ(d.faultEngine, 1);
+      EXPECT_TRUE(d.starved);
       EXPECT_EQ(d.plies, 33);
       EXPECT_EQ(d.reason, r.reason);
       EXPECT_EQ(d.blackName, "B b");

@@ -171,6 +171,8 @@ TEST_F(MatchRunnerTest, FaultsAreCountedAgainstTheEngineAtFault) {
     EXPECT_EQ(faultRow(out, c.row), std::make_pair(0, 2));
     EXPECT_NE(out.find(c.reason), std::string::npos);
     EXPECT_NE(out.find("engine 1 vs 2           2      2      0      0"), std::string::npos);
+    // An engine that sleeps was not kept from a processor.
+    EXPECT_EQ(out.find("kept off"), std::string::npos);
   }
   const std::string games = pgn();
   EXPECT_NE(games.find("[Termination \"rules infraction\"]"), std::string::npos);

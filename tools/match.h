@@ -158,6 +158,9 @@ struct GameRecord {
   std::string reason;
   Fault fault = Fault::NONE;
   int faultEngine = -1;  // 0 or 1: the engine at fault
+  // A time forfeit that the engine would not have made without its wait
+  // for a processor (an overloaded machine).
+  bool starved = false;
   int plies = 0;
   std::string whiteName, blackName;
   std::string pgn;
@@ -219,7 +222,8 @@ struct Tally {
   int games = 0;
   int wins = 0, draws = 0, losses = 0;
   int whiteWins = 0, blackWins = 0, drawn = 0;
-  int faults[2][6] = {};                             // [engine][Fault]
+  int faults[2][6] = {};  // [engine][Fault]
+  int starvedForfeits[2] = {};
   std::vector<std::pair<std::string, int>> endings;  // by kind, in order of first appearance
   std::string names[2];
   void add(const GameRecord& r);

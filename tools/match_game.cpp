@@ -222,7 +222,9 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     // its wait for a processor, and the machine's load.
     std::string timing = "engine's time " + std::to_string(info.time) + " ms";
     int64_t runAfter = 0, waitAfter = 0;
-    if (scheduled && r != ReadStatus::END && schedulerTimes(p.slot->process.pid, runAfter, waitAfter))
+    const bool measured =
+        scheduled && r != ReadStatus::END && schedulerTimes(p.slot->process.pid, runAfter, waitAfter);
+    if (measured)
       timing += ", on a processor " + std::to_string((runAfter - runBefore) / 1000) +
                 " ms, waiting for one " + std::to_string((waitAfter - waitBefore) / 1000) + " ms";
     double load[1] = {0};
@@ -248,6 +250,9 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
                   who + " loses on time (" + std::to_string(elapsedUs / 1000) + " ms used, " +
                       std::to_string(p.timeLeftUs / 1000) + " ms left; " + timing + ") in position " +
                       position);
+      // Without its wait for a processor the reply would have come in time.
+      record.starved = measured && elapsedUs - (waitAfter - waitBefore) <= p.timeLeftUs + o.graceMs * 1000;
+      if (record.starved) record.reason += " (kept off the processor)";
       // Without mating material the opponent cannot win on time.
       if (hasBareKing(colour == 1)) record.result = Result::DRAW;
       break;

@@ -134,7 +134,8 @@ bool writeRecord(int fd, const GameRecord& r) {
   const std::string* strings[] = {&r.reason, &r.whiteName, &r.blackName, &r.pgn, &r.log};
   std::string text = "R " + std::to_string(r.round) + " " + std::to_string(r.engine1White) + " " +
                      std::to_string(int(r.result)) + " " + std::to_string(int(r.fault)) + " " +
-                     std::to_string(r.faultEngine) + " " + std::to_string(r.plies);
+                     std::to_string(r.faultEngine) + " " + std::to_string(r.starved) + " " +
+                     std::to_string(r.plies);
   for (const std::string* s : strings) {
     text += ' ';
     text += std::to_string(s->size());
@@ -156,9 +157,9 @@ bool decodeRecord(std::string& buffer, GameRecord& r) {
   if (nl == std::string::npos) return false;
   std::istringstream header(buffer.substr(0, nl));
   std::string mark;
-  int white = 0, result = 0, fault = 0;
+  int white = 0, result = 0, fault = 0, starved = 0;
   size_t lengths[5] = {};
-  header >> mark >> r.round >> white >> result >> fault >> r.faultEngine >> r.plies;
+  header >> mark >> r.round >> white >> result >> fault >> r.faultEngine >> starved >> r.plies;
   for (size_t& l : lengths) header >> l;
   size_t total = 0;
   for (size_t l : lengths) total += l;
@@ -166,6 +167,7 @@ bool decodeRecord(std::string& buffer, GameRecord& r) {
   r.engine1White = white != 0;
   r.result = Result(result);
   r.fault = Fault(fault);
+  r.starved = starved != 0;
   std::string* strings[] = {&r.reason, &r.whiteName, &r.blackName, &r.pgn, &r.log};
   size_t at = nl + 1;
   for (int i = 0; i < 5; ++i) {

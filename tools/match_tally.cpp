@@ -39,6 +39,7 @@ void Tally::add(const GameRecord& r) {
   }
   if (r.fault != Fault::NONE && r.faultEngine >= 0 && r.faultEngine < 2)
     ++faults[r.faultEngine][int(r.fault)];
+  if (r.starved && r.faultEngine >= 0 && r.faultEngine < 2) ++starvedForfeits[r.faultEngine];
   const std::string kind = endingKind(r);
   for (auto& e : endings)
     if (e.first == kind) {
@@ -82,8 +83,11 @@ void printSummary(const Tally& t, const MatchOptions& o) {
                                 Fault::CRASH, Fault::HANG};
   static const char* const labels[] = {"time forfeits", "illegal moves", "malformed replies", "crashes",
                                        "hangs"};
-  for (int k = 0; k < 5; ++k)
+  for (int k = 0; k < 5; ++k) {
     std::printf("  %-20s %9d %9d\n", labels[k], t.faults[0][int(kinds[k])], t.faults[1][int(kinds[k])]);
+    if (k == 0 && (t.starvedForfeits[0] || t.starvedForfeits[1]))
+      std::printf("    %-18s %9d %9d\n", "kept off the cpu", t.starvedForfeits[0], t.starvedForfeits[1]);
+  }
   std::printf("PGN: %s\n", o.pgnPath.c_str());
   std::fflush(stdout);
 }
