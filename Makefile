@@ -5,6 +5,8 @@
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
+#   make bench-instructions  instructions per node of a short bench (valgrind)
+#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
@@ -15,6 +17,10 @@ JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE   ?= cmake
 RELEASE := $(BUILD)/release
 
+# The processor the release build is for: native (this machine) by default;
+# any -march name otherwise, e.g. ARCH=x86-64 for a portable binary.
+ARCH    ?= native
+
 # Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
 # installs there; any other prefix (default /usr/local) uses PREFIX/bin.
 # ENGINE=<path> installs an already built program without building.
@@ -24,7 +30,7 @@ BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
 MANDIR  ?= $(PREFIX)/share/man
 ENGINE  ?=
 
-.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
 
 all: release
 
@@ -32,7 +38,7 @@ deps:
 	@sh tools/ensure-deps.sh
 
 release: deps
-	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) >/dev/null
 	@$(CMAKE) --build $(RELEASE) -j $(JOBS)
 	@echo "engine: $(RELEASE)/vestral"
 	@echo "tools:  $(RELEASE)/vestral-tools"
@@ -65,6 +71,11 @@ m32: deps
 	@$(CMAKE) --build $(BUILD)/m32 -j $(JOBS)
 	@echo "engine: $(BUILD)/m32/vestral"
 	@echo "tools:  $(BUILD)/m32/vestral-tools"
+
+# The stable figure of speed: instructions per node of bench 6, counted by
+# valgrind (the node rate varies from run to run on a busy machine).
+bench-instructions: release
+	@sh tools/bench-instructions.sh $(RELEASE)/vestral-tools 6
 
 perft-deep: release
 	$(RELEASE)/vestral-tools perft --suite tests/data/perftsuite.epd --max-depth 6
