@@ -2,6 +2,8 @@
 // a position and a go command with both clocks to the side to move, its
 // reply timed and checked, until the rules or a fault end the game. The
 // moves are played on the engine's global board (one game per process).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -197,11 +199,12 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     const int colour = board.side == WHITE ? 0 : 1;
     Player& p = players[colour];
     const std::string who = COLOUR_NAMES[colour];
+    int64_t runBefore = 0, waitBefore = 0, ownRunBefore = 0, ownWaitBefore = 0;
+    const bool scheduled = schedulerTimes(p.slot->process.pid, runBefore, waitBefore) &&
+                           schedulerTimes(getpid(), ownRunBefore, ownWaitBefore);
     bool ok = true;
     send(p, log, positionLine(game), &ok);
     send(p, log, goLine(players, o), &ok);
-    int64_t runBefore = 0, waitBefore = 0;
-    const bool scheduled = schedulerTimes(p.slot->process.pid, runBefore, waitBefore);
     const auto start = Clock::now();
     const auto flagAt = start + microseconds(p.timeLeftUs + o.graceMs * 1000);
     const auto hangAt = flagAt + milliseconds(o.hangMs);
@@ -219,14 +222,18 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     const int64_t elapsedUs = std::chrono::duration_cast<microseconds>(Clock::now() - start).count();
     const std::string position = currentFen(game);
     // Where the time went: the engine's own clock, its processor time and
-    // its wait for a processor, and the machine's load.
+    // its wait for a processor, the runner's own wait for one (a reply can
+    // lie in the pipe meanwhile), and the machine's load.
     std::string timing = "engine's time " + std::to_string(info.time) + " ms";
-    int64_t runAfter = 0, waitAfter = 0;
-    const bool measured =
-        scheduled && r != ReadStatus::END && schedulerTimes(p.slot->process.pid, runAfter, waitAfter);
+    int64_t runAfter = 0, waitAfter = 0, ownRunAfter = 0, ownWaitAfter = 0;
+    const bool measured = scheduled && r != ReadStatus::END &&
+                          schedulerTimes(p.slot->process.pid, runAfter, waitAfter) &&
+                          schedulerTimes(getpid(), ownRunAfter, ownWaitAfter);
+    const int64_t waitedUs = (waitAfter - waitBefore) + (ownWaitAfter - ownWaitBefore);
     if (measured)
       timing += ", on a processor " + std::to_string((runAfter - runBefore) / 1000) +
-                " ms, waiting for one " + std::to_string((waitAfter - waitBefore) / 1000) + " ms";
+                " ms, waiting for one " + std::to_string((waitAfter - waitBefore) / 1000) +
+                " ms, runner waiting " + std::to_string((ownWaitAfter - ownWaitBefore) / 1000) + " ms";
     double load[1] = {0};
     if (getloadavg(load, 1) == 1) timing += ", load " + std::to_string(int(load[0] + 0.5));
 
@@ -251,7 +258,7 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
                       std::to_string(p.timeLeftUs / 1000) + " ms left; " + timing + ") in position " +
                       position);
       // Without its wait for a processor the reply would have come in time.
-      record.starved = measured && elapsedUs - (waitAfter - waitBefore) <= p.timeLeftUs + o.graceMs * 1000;
+      record.starved = measured && elapsedUs - waitedUs <= p.timeLeftUs + o.graceMs * 1000;
       if (record.starved) record.reason += " (kept off the processor)";
       // Without mating material the opponent cannot win on time.
       if (hasBareKing(colour == 1)) record.result = Result::DRAW;
