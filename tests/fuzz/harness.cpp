@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,14 +254,18 @@ std::vector<Move> legalMoves() {
   return legal;
 }
 
-// The FEN text of the current position (move number 1).
-std::string currentFen() {
+// The FEN text of the current position (move number 1), or with `mirror`
+// of its colour mirror: ranks mirrored, colours exchanged, and the side to
+// move, the castling rights and the en-passant square following.
+std::string currentFen(bool mirror = false) {
   static const char letters[] = " PNKBBRQ pnkbbrq";
+  const int flip = mirror ? 56 : 0, swap = mirror ? 8 : 0;
   std::string fen;
   for (int rank = 7; rank >= 0; --rank) {
     int empty = 0;
     for (int file = 0; file < 8; ++file) {
-      const int code = board.squares[8 * rank + file];
+      const int man = board.squares[(8 * rank + file) ^ flip];
+      const int code = man ? man ^ swap : 0;
       if (code == 0) {
         ++empty;
         continue;
@@ -272,8 +277,8 @@ std::string currentFen() {
     if (empty) fen += char('0' + empty);
     if (rank) fen += '/';
   }
-  fen += board.side == WHITE ? " w " : " b ";
-  const int rok = currentState->rok;
+  fen += (board.side == WHITE) != mirror ? " w " : " b ";
+  const int rok = mirror ? (currentState->rok >> 2 | currentState->rok << 2) & 15 : currentState->rok;
   std::string rights;
   if (rok & 1) rights += 'K';
   if (rok & 2) rights += 'Q';
@@ -281,10 +286,29 @@ std::string currentFen() {
   if (rok & 8) rights += 'q';
   fen += rights.empty() ? "-" : rights;
   fen += ' ';
-  const int ep = currentState->ep;
+  const int ep = currentState->ep ? currentState->ep ^ flip : 0;
   fen += ep ? std::string{char('a' + fileOf(ep)), char('1' + rankOf(ep))} : std::string("-");
   fen += ' ' + std::to_string(currentState->reversible) + " 1";
   return fen;
+}
+
+// Whether the trapped-rook term scores the colour mirror differently by
+// design: of the rooks shut in by their own king it takes the lowest square
+// for white and the highest for black, so two such rooks on one rank (king
+// on c1 or f1 and rooks on a1 and b1, say) give the mirror another rook.
+bool rookTrapScanDiffers() {
+  for (int colour = 0; colour < 2; ++colour) {
+    const int flip = colour == WHITE ? 0 : 56;
+    const Square king = (colour == WHITE ? board.whiteKingSquare : board.blackKingSquare) ^ flip;
+    const Bitboard rooks = board.bitboards[colour == WHITE ? BELlad : CHElad];
+    const int firstFile = king == C1 ? 0 : king == F1 ? 6 : -1;
+    if (firstFile < 0) continue;
+    for (int rank = 0; rank < 2; ++rank) {
+      const Square a = (8 * rank + firstFile) ^ flip;
+      if ((rooks & bit(a)) && (rooks & bit(a + 1))) return true;
+    }
+  }
+  return false;
 }
 
 // What a make followed by its unmake must give back exactly.
@@ -372,6 +396,25 @@ const char* fenInput(const uint8_t* data, size_t size) {
   const std::string fen = currentFen();
   if (endsProgram([&] { parseFen(fen.c_str()); })) return "the FEN of a valid position was rejected";
   if (!(identity() == parsed)) return "the FEN of a position sets up a different one";
+
+  // The colour mirror evaluates the same for the side to move, with the
+  // attack sets exchanged and mirrored (fresh caches on both sides).
+  clearEvalCache();
+  clearGainTable();
+  evaluateOpen();
+  const int eval = currentState->eval;
+  const Bitboard whiteAttacks = currentState->whiteAttacks, blackAttacks = currentState->blackAttacks;
+  const std::string mirrored = currentFen(true);
+  if (endsProgram([&] { parseFen(mirrored.c_str()); }))
+    return "the colour mirror of a valid position was rejected";
+  clearEvalCache();
+  clearGainTable();
+  evaluateOpen();
+  if (currentState->eval != eval && !rookTrapScanDiffers()) return "the colour mirror evaluates differently";
+  if (currentState->whiteAttacks != __builtin_bswap64(blackAttacks) ||
+      currentState->blackAttacks != __builtin_bswap64(whiteAttacks))
+    return "the colour mirror has other attack sets";
+  parseFen(fen.c_str());
 
   // Every pseudo-legal move is taken back exactly; every legal one leads to
   // a position whose incremental fields match a fresh derivation.
@@ -478,6 +521,8 @@ const char* const fuzzFens[] = {
     "r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
     "8/8/8/8/8/5k2/5p2/5K2 w - - 0 80",
     "2k5/8/8/8/8/8/8/RN2K2R w K - 99 60",
+    "8/8/3k4/8/8/4K3/8/8 w - - 0 1",
+    "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
 };
 constexpr int FUZZ_FEN_COUNT = int(sizeof fuzzFens / sizeof fuzzFens[0]);
 
@@ -559,11 +604,18 @@ void restorePosition(const PositionBackup& b) {
   nullNodes = b.nodes[2];
 }
 
-// Whether text, after blanks, begins with the word "moves".
-bool startsWithMoves(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  return std::strncmp(text, "moves", 5) == 0 &&
-         (text[5] == 0 || text[5] == ' ' || (text[5] >= '\t' && text[5] <= '\r'));
+bool isCommandBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether text holds nothing but blanks and, with `moves`, the one word
+// "moves".
+bool onlyMovesWord(const char* text, bool moves) {
+  while (isCommandBlank(*text)) ++text;
+  if (moves) {
+    if (std::strncmp(text, "moves", 5) != 0) return false;
+    text += 5;
+  }
+  while (isCommandBlank(*text)) ++text;
+  return *text == 0;
 }
 
 // A position line, and what it must do. Its moves are chosen among the
@@ -608,11 +660,12 @@ PositionLine choosePositionLine(Choices& in) {
     ended = endsProgram([] { positionCommand("startpos"); });
   } else if (base < 7) {
     // A FEN of fewer than six fields reads the word "moves" and the moves
-    // after it as its last fields; such a line is not predicted.
+    // after it as its last fields, and free text after the sixth field is
+    // read as the rest of the command; such lines are not predicted.
     const std::string trial = fen + (withMoves ? " moves" : "");
     const char* rest = nullptr;
     ended = endsProgram([&] { rest = parseFen(trial.c_str()); });
-    if (!ended && withMoves && !startsWithMoves(rest)) {
+    if (!ended && !onlyMovesWord(rest, withMoves)) {
       out.predictable = false;
       count = 0;
     }
@@ -712,6 +765,125 @@ const char* searchProblem(const Identity& root, const std::vector<Move>& rootLeg
   return nullptr;
 }
 
+// Standard output caught in a temporary file while one search runs.
+struct CapturedStdout {
+  int saved = -1;
+  int fd = -1;
+  CapturedStdout() {
+    static FILE* const file = std::tmpfile();
+    if (file == nullptr) return;
+    std::fflush(stdout);
+    fd = fileno(file);
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+    saved = dup(1);
+    if (saved >= 0) dup2(fd, 1);
+  }
+  ~CapturedStdout() {
+    if (saved < 0) return;
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+  // What was printed so far; empty when nothing could be caught.
+  std::string text() const {
+    std::string out;
+    if (saved < 0) return out;
+    std::fflush(stdout);
+    char buf[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd, buf, sizeof buf, at);
+      if (n <= 0) break;
+      out.append(buf, size_t(n));
+      at += n;
+    }
+    return out;
+  }
+  bool caught() const { return saved >= 0; }
+  CapturedStdout(const CapturedStdout&) = delete;
+  CapturedStdout& operator=(const CapturedStdout&) = delete;
+};
+
+std::vector<std::string> wordsOf(const std::string& line) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    if (end > at) words.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+bool isNumber(const std::string& w) {
+  size_t i = w[0] == '-' ? 1 : 0;
+  if (i == w.size()) return false;
+  for (; i < w.size(); ++i)
+    if (w[i] < '0' || w[i] > '9') return false;
+  return true;
+}
+
+// Whether a variation is played move by move as legal moves from the
+// current position (which it leaves as found).
+bool legalVariation(const std::vector<std::string>& moves, size_t from) {
+  size_t played = 0;
+  bool legal = true;
+  for (size_t i = from; i < moves.size() && legal; ++i) {
+    legal = false;
+    for (const Move m : legalMoves()) {
+      char buf[8];
+      if (moves[i] == moveText(m, buf)) {
+        makeMove(m);
+        ++played;
+        legal = true;
+        break;
+      }
+    }
+  }
+  for (; played > 0; --played) unmakeMove(currentState->move);
+  return legal;
+}
+
+// The lines a search printed: info lines of the usual form whose
+// variations are legal from the root, the last of them exact (no bound
+// word) and led by the best move, and then one bestmove line, the last.
+const char* reportProblem(const std::string& output) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < output.size();) {
+    const size_t end = output.find('\n', at);
+    if (end == std::string::npos) return "a line of the search report has no line end";
+    lines.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  char buf[8];
+  const std::string best = bestMove ? moveText(Move(bestMove), buf) : "NULL";
+  if (lines.empty() || lines.back() != "bestmove " + best)
+    return "the report does not end with the best move";
+  bool anyInfo = false;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::vector<std::string> w = wordsOf(lines[i]);
+    if (w.size() == 9 && w[0] == "info" && w[7] == "cpuload") continue;
+    const bool bound = w.size() > 10 && (w[10] == "lowerbound" || w[10] == "upperbound");
+    const size_t pv = bound ? 16 : 15;  // the first move of the variation
+    if (w.size() < pv + 1 || w[0] != "info" || w[1] != "time" || !isNumber(w[2]) || w[3] != "nodes" ||
+        !isNumber(w[4]) || w[5] != "nps" || !isNumber(w[6]) || w[7] != "score" ||
+        (w[8] != "cp" && w[8] != "mate") || !isNumber(w[9]) || w[pv - 5] != "depth" || !isNumber(w[pv - 4]) ||
+        w[pv - 3] != "seldepth" || !isNumber(w[pv - 2]) || w[pv - 1] != "pv")
+      return "an info line of an unknown form";
+    if (w[pv] == "NULL") {
+      if (w.size() != pv + 1) return "a variation goes on after NULL";
+    } else if (!legalVariation(w, pv)) {
+      return "a variation holds a move that is not legal";
+    }
+    anyInfo = true;
+    if (i + 2 == lines.size()) {
+      if (bound) return "the final info line carries a bound word";
+      if (w[pv] != best) return "the final variation does not start with the best move";
+    }
+  }
+  if (!anyInfo) return "a search printed no info line";
+  return nullptr;
+}
+
 const char* commandsInput(const uint8_t* data, size_t size) {
   Choices in{data, size};
   int searches = 0;
@@ -759,7 +931,16 @@ const char* commandsInput(const uint8_t* data, size_t size) {
     else if (traceLines())
       std::fprintf(stderr, "> %s\n", line.c_str());
     std::vector<char> text = textOf(line.data(), line.size());
-    if (endsProgram([&] { dispatchCommand(text.data()); })) {
+    std::string report;
+    bool reported = false;
+    if (endsProgram([&] {
+          if (!isGo) return dispatchCommand(text.data());
+          CapturedStdout capture;
+          dispatchCommand(text.data());
+          report = capture.text();
+          reported = capture.caught();
+          if (traceLines()) std::fputs(report.c_str(), stderr);
+        })) {
       if (isPosition && position.playable) return "a position line that its trial played ended the program";
       return nullptr;
     }
@@ -767,8 +948,11 @@ const char* commandsInput(const uint8_t* data, size_t size) {
     if (const char* problem = positionProblem()) return problem;
     if (isPosition && !(identity() == position.expected))
       return "a position line led to another position than its moves";
-    if (isGo && positionValid)
+    if (isGo && positionValid) {
       if (const char* problem = searchProblem(root, rootLegal)) return problem;
+      if (reported)
+        if (const char* problem = reportProblem(report)) return problem;
+    }
   }
   return nullptr;
 }
