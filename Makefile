@@ -7,6 +7,8 @@
 #   make perft-deep the perft suites to depth 6
 #   make bench-instructions  instructions per node of a short bench (valgrind)
 #   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
+#   make LTO=ON     a release build with link-time optimisation
+#   make pgo        a profile-guided build (build/pgo), trained on bench
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
@@ -20,6 +22,8 @@ RELEASE := $(BUILD)/release
 # The processor the release build is for: native (this machine) by default;
 # any -march name otherwise, e.g. ARCH=x86-64 for a portable binary.
 ARCH    ?= native
+# Link-time optimisation (ON/OFF) of the release and profile-guided builds.
+LTO     ?= OFF
 
 # Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
 # installs there; any other prefix (default /usr/local) uses PREFIX/bin.
@@ -30,7 +34,7 @@ BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
 MANDIR  ?= $(PREFIX)/share/man
 ENGINE  ?=
 
-.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions pgo perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
 
 all: release
 
@@ -38,7 +42,7 @@ deps:
 	@sh tools/ensure-deps.sh
 
 release: deps
-	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) >/dev/null
+	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) >/dev/null
 	@$(CMAKE) --build $(RELEASE) -j $(JOBS)
 	@echo "engine: $(RELEASE)/vestral"
 	@echo "tools:  $(RELEASE)/vestral-tools"
@@ -76,6 +80,24 @@ m32: deps
 # valgrind (the node rate varies from run to run on a busy machine).
 bench-instructions: release
 	@sh tools/bench-instructions.sh $(RELEASE)/vestral-tools 6
+
+# A profile-guided build (GCC) in build/pgo: an instrumented build runs
+# bench to depth PGO_TRAIN_DEPTH, then the program is built again from the
+# profile it wrote.
+PGO_TRAIN_DEPTH ?= 9
+PGO_PROFILE := $(abspath $(BUILD)/pgo-profile)
+
+pgo: deps
+	@$(CMAKE) -S . -B $(BUILD)/pgo-train -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
+	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
+	@$(CMAKE) --build $(BUILD)/pgo-train --target vestral-tools -j $(JOBS)
+	@rm -rf $(PGO_PROFILE)
+	@$(BUILD)/pgo-train/vestral-tools bench $(PGO_TRAIN_DEPTH) | tail -1
+	@$(CMAKE) -S . -B $(BUILD)/pgo -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
+	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=use -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
+	@$(CMAKE) --build $(BUILD)/pgo -j $(JOBS)
+	@echo "engine: $(BUILD)/pgo/vestral"
+	@echo "tools:  $(BUILD)/pgo/vestral-tools"
 
 perft-deep: release
 	$(RELEASE)/vestral-tools perft --suite tests/data/perftsuite.epd --max-depth 6
