@@ -22,5 +22,11 @@ void* allocateHuge(size_t bytes) {
 #ifdef MADV_HUGEPAGE
   madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 #endif
+  // Fault every page in now, while no clock runs. Left to the first search,
+  // the faults (each huge page zeroed, perhaps after the kernel compacts
+  // memory to find it) came in a burst of up to 60 ms with no poll between:
+  // a 5 ms search took 68 ms and "stop" waited as long.
+  volatile char* const pages = reinterpret_cast<volatile char*>(aligned);
+  for (size_t offset = 0; offset < bytes; offset += 4096) pages[offset] = 0;
   return reinterpret_cast<void*>(aligned);
 }

@@ -35,8 +35,7 @@ void initEngine() {
   setupEvaluateHook = evaluateAfterSetup;
   periodicCheckHook = periodicCheck;
   // Step 10. A new game, less the clearing of the transposition table and
-  // the history that steps 4 and 5 have just done: the table then stays
-  // untouched until the first search needs it.
+  // the history that steps 4 and 5 have just done (a new table is zero).
   setupStartPosition();
   clearEvalCache();
   clearGainTable();
