@@ -51,6 +51,7 @@ class EngineProcess {
   EngineProcess& operator=(const EngineProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // Writes text as it is (the caller adds the line ends).
   bool send(const std::string& text) {
