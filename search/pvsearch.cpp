@@ -56,6 +56,13 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
       int v = lo + 1;
       if (depth >= 10) {
         v = pvSearch<C>(lo, hi, depth - 8, inCheck);
+        // A result above the window's floor without a best move comes only
+        // from a position without a legal move: this node will return the
+        // same mate or stalemate score, so return it now. Otherwise each
+        // level would repeat both internal searches, a cost that grows
+        // exponentially with the depth without making a move (and so
+        // without ever polling the input or the clock).
+        if (v > lo && bestMoveSlot() == 0) return v;
         if (v > lo) hashMove = bestMoveSlot();
       }
       if (v > lo && pvSearch<C>(lo, hi, depth - 4, inCheck) > lo) hashMove = bestMoveSlot();
