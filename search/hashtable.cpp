@@ -76,9 +76,8 @@ inline void writeEntry(HashEntry* e, uint32_t keyHigh, uint8_t flags, uint8_t up
 }  // namespace
 
 // Takes the 64 MB table once, in huge pages where the kernel has them. A
-// new table comes zeroed from the kernel and needs no clearing (at start-up
-// that saves faulting in all of it at once). Running out of memory here is
-// fatal.
+// new table comes zeroed (and already faulted in) from allocateHuge, so it
+// needs no second clearing. Running out of memory here is fatal.
 void allocateHashTable() {
   hashMask = HASH_BUCKET_MASK;
   if (HashTable != nullptr) {
