@@ -51,10 +51,13 @@ run: release
 	@exec $(RELEASE)/vestral
 
 # Every test: the release build's tests, the same tests under the sanitizers,
-# the 32-bit build's tests, and the check that both builds search alike.
-test: unit-tests sanitize m32-tests bench-identity
+# the 32-bit build's tests, the check that both builds search alike, and a
+# short run of each fuzz target. The xboard adapter for the polyglot test is
+# installed when possible; without it that test reports itself skipped.
+test: unit-tests sanitize m32-tests bench-identity fuzz-smoke
 
 unit-tests: release
+	@sh tools/ensure-deps.sh polyglot || true
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 bench-identity: release m32
