@@ -697,10 +697,11 @@ PositionLine choosePositionLine(Choices& in) {
   return out;
 }
 
-// A go line with a depth of 0 to 3 plies, sometimes with clock times too
-// long to matter, "infinite", or a token the engine does not know.
-std::string chooseGoLine(Choices& in) {
-  const std::string depth = " depth " + std::to_string(in.next() % 4);
+// A go line with a depth of 0 to 3 plies (8 to 15 when `deep`: such a search
+// is cut short by its node budget), sometimes with clock times too long to
+// matter, "infinite", or a token the engine does not know.
+std::string chooseGoLine(Choices& in, bool deep) {
+  const std::string depth = " depth " + std::to_string(deep ? 8 + in.next() % 8 : in.next() % 4);
   std::string extra;
   switch (in.next() % 8) {
     case 4:
@@ -898,10 +899,13 @@ const char* commandsInput(const uint8_t* data, size_t size) {
       isPosition = position.predictable;
     } else if (op < 8) {
       if (searches == MAX_SEARCHES) continue;
-      line = chooseGoLine(in);
-      // Most searches run to their depth; the others are cut short.
+      // Most searches run to their depth (at most 3 plies). The others are
+      // cut short: 8 to 15 plies deep but stopped after 4096 to 32768 nodes,
+      // at a periodic check inside the tree or between iterations.
       const unsigned cut = in.next();
-      nodeBudget = cut < 160 ? NODE_CAP : (cut - 159) * 4096;
+      const bool deep = cut >= 224;
+      nodeBudget = deep ? (1 + cut % 8) * 4096 : NODE_CAP;
+      line = chooseGoLine(in, deep);
       isGo = true;
       ++searches;
     } else if (op == 8) {
