@@ -98,7 +98,9 @@ template <int C>
 inline bool searchMove(Move move, int low, int high) {
   using T = Colour<C>;
   makeFor<C>(move);
-  // The child probes this bucket first; fetch it while the evaluation runs.
+  // The evaluation probes the pawn hash, the child then the table: fetch
+  // both entries while the evaluation runs.
+  __builtin_prefetch(&PawnHash[currentState->pawnKey & (PAWN_HASH_SIZE - 1)]);
   __builtin_prefetch(hashBucket(currentState->key));
   evaluate(low, high, move);
   if (currentState->*T::kingCheckers) {
