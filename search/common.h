@@ -227,7 +227,12 @@ LowDepthPlan lowDepthPlan(int bound, int depth, int eval);
 // +-25000), widened by a growing delta on the failing side and searched
 // again until the pass value lies strictly inside. `pass(alpha, beta)` runs
 // one root pass and returns its value; the pass itself updates bestScore
-// when a move raises its bound.
+// when a move raises its bound. The widened bounds are kept apart from
+// bestScore, which always holds a score a move really got: a search aborted
+// during a re-search then reports that score, not a bound (which could lie
+// beyond the mate range). Every window is the same as with the bounds
+// written into bestScore, and a completed iteration always ends with the
+// score of the move that raised the last pass.
 template <typename Pass>
 inline void aspirationIteration(Pass&& pass) {
   int alpha = bestScore - 8 < -25000 ? -30000 : bestScore - 8;
@@ -236,15 +241,13 @@ inline void aspirationIteration(Pass&& pass) {
   for (;;) {
     int v = pass(alpha, beta);
     while (v <= alpha) {
-      bestScore = alpha - delta;
+      alpha -= delta;
       delta += delta / 2;
-      alpha = bestScore;
       v = pass(alpha, beta);
     }
     if (v < beta) return;
-    bestScore = beta + delta;
+    beta += delta;
     delta += delta / 2;
-    beta = bestScore;
   }
 }
 
