@@ -217,6 +217,9 @@ TEST(SearchaRules, AspirationWindowsWiden) {
       return next < s.values.size() ? s.values[next++] : (alpha + beta) / 2;
     });
     EXPECT_EQ(seen, s.windows);
+    // The scripted passes raise nothing, so bestScore keeps its real score:
+    // the widened bounds never stand in for it.
+    EXPECT_EQ(bestScore, s.start);
   }
 }
 
