@@ -101,9 +101,13 @@ inline void makeMove(Move m) {
     if ((++blackNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
   }
 
-  // Step 2. The new record starts as a copy of the incremental head.
+  // Step 2. The new record starts as a copy of the incremental head. The
+  // copy runs on to the attack sets (`captured` is set below, the rest is
+  // padding): 32 bytes are two stores side by side, and every field read
+  // back below comes out of one of them, where the 27 bytes up to `ep` were
+  // two overlapping stores that a load of `pawnKey` straddled.
   PositionState* st = currentState + 1;
-  std::memcpy(st, currentState, MAKE_COPY_BYTES);
+  std::memcpy(st, currentState, offsetof(PositionState, whiteAttacks));
   currentState = st;
   st->move = uint16_t(m);
 
