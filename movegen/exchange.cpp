@@ -121,6 +121,11 @@ bool exchangeTest(Move move) {
   const Square f = moveFrom(move), t = moveTo(move);
   const Square enemyKing = board.*T::enemyKingSquare;
 
+  // Step 0. Neither square attacked by an enemy man: then no enemy man
+  // takes part (one beyond t would attack t, one uncovered behind the mover
+  // would attack f), and the exchange below would end at its first capture.
+  if (!((currentState->*T::enemyAttacks) & (bit(f) | bit(t)))) return true;
+
   // Step 1. Enemy men pinned to their king, unless the mover is the pinner
   // or the pinned man could capture on t along the pin line. The pinner is
   // the first man beyond x on the line from the king through x; it is read
