@@ -117,7 +117,8 @@ uninstall:
 # The fuzz targets: an engine built by clang with libFuzzer's coverage and
 # the address and undefined-behaviour sanitizers (build/fuzz). "fuzz" grows
 # the corpora kept in build/fuzz-corpus; "fuzz-smoke" starts from the seeds
-# each time. Failing inputs land in build/fuzz-artifacts/<target>/.
+# each time. Failing inputs land in build/fuzz-artifacts/<target>/ (smoke
+# runs: build/fuzz-smoke-artifacts/<target>/).
 FUZZ_SECONDS       ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
 
@@ -132,7 +133,7 @@ fuzz: fuzz-build
 
 fuzz-smoke: fuzz-build
 	@rm -rf $(BUILD)/fuzz-smoke-corpus
-	@sh tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SMOKE_SECONDS) $(BUILD)/fuzz-smoke-corpus $(BUILD)/fuzz-artifacts
+	@sh tests/fuzz/run.sh $(BUILD)/fuzz $(FUZZ_SMOKE_SECONDS) $(BUILD)/fuzz-smoke-corpus $(BUILD)/fuzz-smoke-artifacts
 
 clean:
 	rm -rf $(BUILD)
