@@ -91,17 +91,41 @@ inline void unmakeFor(Move m) {
     unmakeMoveBlack(m);
 }
 
+// Fetches what the position after move m is looked up by first (its
+// evaluation-cache slot and pawn-hash entry, then the table bucket its
+// search probes) while the move is being made: a miss of the 64 MB table
+// costs more than a whole quiescence node. The keys are those the move
+// gives unless it records an en-passant square or promotes; a wrong guess
+// costs a fetch and nothing else. Always inlined: the compiler counts a
+// call of a function that only fetches as a call without effect and drops
+// it.
+[[gnu::always_inline]] inline void prefetchChild(Move m) {
+  const PositionState* st = currentState;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const int p = board.squares[from], captured = board.squares[to];
+  const uint64_t rights = castleKeys[st->rok ^ (st->rok & castleMask[from] & castleMask[to])];
+  const uint64_t moved = pieceKeys[p][from] ^ pieceKeys[p][to];
+  uint64_t key = st->key ^ sideKey ^ rights ^ moved;
+  uint64_t pawnKey = st->pawnKey ^ rights;
+  if (st->ep) key ^= epKeys[st->ep & 7];
+  if ((p & 7) == BELpesh || (p & 7) == BELkor) pawnKey ^= moved;
+  if (captured) {
+    key ^= pieceKeys[captured][to];
+    if ((captured & 7) == BELpesh) pawnKey ^= pieceKeys[captured][to];
+  }
+  __builtin_prefetch(&EvalCache[key & (EVAL_CACHE_SIZE - 1)]);
+  __builtin_prefetch(&PawnHash[pawnKey & (PAWN_HASH_SIZE - 1)]);
+  __builtin_prefetch(hashBucket(key));
+}
+
 // Makes the move and evaluates the new position with the given window.
 // Returns false (the move already taken back) when it leaves the mover's
 // king attacked. Afterwards givesCheck<C>() tells whether it checks.
 template <int C>
 inline bool searchMove(Move move, int low, int high) {
   using T = Colour<C>;
+  prefetchChild(move);
   makeFor<C>(move);
-  // The evaluation probes the pawn hash, the child then the table: fetch
-  // both entries while the evaluation runs.
-  __builtin_prefetch(&PawnHash[currentState->pawnKey & (PAWN_HASH_SIZE - 1)]);
-  __builtin_prefetch(hashBucket(currentState->key));
   evaluate(low, high, move);
   if (currentState->*T::kingCheckers) {
     unmakeFor<C>(move);
