@@ -6,6 +6,7 @@
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
 #   make bench-instructions  instructions per node of a short bench (valgrind)
+#   make bench-ratio  bench node rate against Stockfish's, in turns on one core
 #   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
 #   make LTO=ON     a release build with link-time optimisation
 #   make pgo        a profile-guided build (build/pgo), trained on bench
@@ -34,7 +35,7 @@ BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
 MANDIR  ?= $(PREFIX)/share/man
 ENGINE  ?=
 
-.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions pgo perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions bench-ratio pgo perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
 
 all: release
 
@@ -83,6 +84,13 @@ m32: deps
 # valgrind (the node rate varies from run to run on a busy machine).
 bench-instructions: release
 	@sh tools/bench-instructions.sh $(RELEASE)/vestral-tools 6
+
+# The node rate of bench against Stockfish's single-thread bench, taking
+# turns on one core (BENCH_ROUNDS rounds on core BENCH_CORE).
+BENCH_ROUNDS ?= 5
+BENCH_CORE   ?= 1
+bench-ratio: release
+	@sh tools/bench-ratio.sh $(RELEASE)/vestral-tools $(BENCH_ROUNDS) $(BENCH_CORE)
 
 # A profile-guided build (GCC) in build/pgo: an instrumented build runs
 # bench to depth PGO_TRAIN_DEPTH, then the program is built again from the
