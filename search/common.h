@@ -118,6 +118,17 @@ inline void unmakeFor(Move m) {
   __builtin_prefetch(hashBucket(key));
 }
 
+// Fetches the table bucket of the position after a null move (the same men,
+// the other side to move, no en-passant square). A node that will try one
+// calls it before its own probe, so the bucket is on its way while the node
+// probes and decides.
+[[gnu::always_inline]] inline void prefetchNullChild() {
+  const PositionState* st = currentState;
+  uint64_t key = st->key ^ sideKey;
+  if (st->ep) key ^= epKeys[st->ep & 7];
+  __builtin_prefetch(hashBucket(key));
+}
+
 // Makes the move and evaluates the new position with the given window.
 // Returns false (the move already taken back) when it leaves the mover's
 // king attacked. Afterwards givesCheck<C>() tells whether it checks.

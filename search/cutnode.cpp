@@ -30,6 +30,7 @@ int cutNode(int b, int depth) {
   PositionState* const node = currentState;
   const uint64_t key = node->key;
   int hashMove = 0, hashMoveDepth = 0;
+  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
   {
     HashEntry* bucket = hashBucket(key);
     const uint32_t keyHigh = uint32_t(key >> 32);

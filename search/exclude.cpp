@@ -31,6 +31,7 @@ int excludeSearch(int b, int depth, Move excluded) {
   const uint64_t key = exclusionKey<C>(node->key, excluded);
   const Move skip = excluded & MOVE_MASK;
   int hashMove = 0, hashMoveDepth = 0;
+  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
   {
     HashEntry* bucket = hashBucket(key);
     const uint32_t keyHigh = uint32_t(key >> 32);

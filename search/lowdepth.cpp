@@ -62,6 +62,7 @@ int lowDepthSearch(int bound, int depth) {
   // Step 5. Probe.
   const uint64_t key = currentState->key;
   int hashMove = 0, hashMoveDepth = 0;
+  if (eval >= bound && sideHasPieces<C>()) prefetchNullChild();
   {
     const HashEntry* bucket = hashBucket(key);
     const uint32_t keyHigh = uint32_t(key >> 32);

@@ -46,7 +46,7 @@ constexpr int PV_HASH_ENTRIES = 65536;
 
 extern HashEntry* HashTable;  // 64-byte aligned, buckets of 4
 extern PvHashEntry* PvHash;
-extern uint32_t hashMask;     // 0x3FFFFC
+extern uint32_t hashMask;  // 0x3FFFFC
 extern uint8_t hashAge;
 
 void allocateHashTable();  // ends the program with a message when memory is short
@@ -87,6 +87,8 @@ int64_t processorTimeMicros();
 // Search routines (white and black twins of one colour-generic body)
 // ---------------------------------------------------------------------------
 
+// One line a routine: the table reads better unwrapped.
+// clang-format off
 namespace twin {
 template <int C> int qsearchPv(int alpha, int beta, int depth);
 template <int C> int qsearchPvInCheck(int alpha, int beta, int depth);
@@ -136,6 +138,7 @@ inline int rootMoveLoopWhite(int alpha, int beta, int depth) { return twin::root
 inline int rootMoveLoopBlack(int alpha, int beta, int depth) { return twin::rootMoveLoop<BLACK>(alpha, beta, depth); }
 inline void rootSearchWhite() { twin::rootSearch<WHITE>(); }
 inline void rootSearchBlack() { twin::rootSearch<BLACK>(); }
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // Reporting
