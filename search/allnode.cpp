@@ -1,18 +1,40 @@
-// vestral — all-node searches: zero-window nodes above 7 half plies that
-// are expected to fail low, the children of cut nodes. Since every move is
-// expected to fail, an all node looks for no particular first move and
-// prunes late quiet moves by count, by positional gain and by the exchange
-// test, before making them where it can. Fail lows are stored as plain
-// upper bounds, fail highs as lower bounds marked HASH_ALL_LOWER, which the
-// cut nodes ignore.
+// vestral — all-node searches and exclusion searches.
+//
+// All nodes are zero-window nodes above 7 half plies that are expected to
+// fail low, the children of cut nodes. Since every move is expected to
+// fail, an all node looks for no particular first move and prunes late
+// quiet moves by count, by positional gain and by the exchange test, before
+// making them where it can. Fail lows are stored as plain upper bounds,
+// fail highs as lower bounds marked HASH_ALL_LOWER, which the cut nodes
+// ignore.
+//
+// Exclusion searches ask how well the side to move does, at zero window,
+// when one given move is not allowed. They decide whether a hash move is
+// singular (cut nodes, principal-variation search) and whether the root may
+// play its expected move at once. In shape they are all nodes, so both are
+// one body here: an exclusion search keeps its table entries under a key of
+// its own (the position key mixed with the excluded move), skips the
+// excluded move without counting it, stores plain bounds, reads the cut
+// nodes' upper bounds too, prunes by a margin of its own and has no
+// stalemate case (the excluded move is legal).
 #include "search/zerowindow.h"
 
 namespace twin {
 
-// All node, side to move not in check. Returns a lower bound >= bound, or
-// exactly bound - 1.
-template <int C>
-int allNode(int b, int depth) {
+// The lower bound a fail high stores: marked as an all node's, or plain
+// under the exclusion key.
+template <bool EXCLUSION>
+inline void storeFailHigh(uint64_t key, Move move, int depth, int value) {
+  if constexpr (EXCLUSION)
+    hashStoreLower(key, move, depth, value);
+  else
+    hashStoreAllLower(move, depth, value);
+}
+
+// All node (EXCLUSION false) or exclusion search of `excluded`, side to
+// move not in check. Returns a lower bound >= bound, or exactly bound - 1.
+template <int C, bool EXCLUSION>
+int allNodeSearch(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
@@ -26,11 +48,13 @@ int allNode(int b, int depth) {
     return 0;
   }
 
-  // Step 3. Probe: upper bounds of failed cut nodes do not count here, nor
-  // move-less lower bounds when the side has nothing but king and pawns
-  // (or answers a null move).
+  // Step 3. Probe: upper bounds of failed cut nodes do not count in an all
+  // node, nor move-less lower bounds when the side has nothing but king and
+  // pawns (or answers a null move). An exclusion search probes under its
+  // own key.
   PositionState* const node = currentState;
-  const uint64_t key = node->key;
+  const uint64_t key = EXCLUSION ? exclusionKey<C>(node->key, excluded) : node->key;
+  const Move skip = excluded & MOVE_MASK;
   int hashMove = 0, hashMoveDepth = 0;
   if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
   {
@@ -46,7 +70,7 @@ int allNode(int b, int depth) {
         bestMoveSlot() = uint16_t(hashMove);
         return e.lowerValue;
       }
-      if (e.upperDepth >= depth && e.upperValue < b && !(e.flags & HASH_CUT_UPPER)) {
+      if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER))) {
         e.age = hashAge;
         bestMoveSlot() = uint16_t(hashMove);
         return e.upperValue;
@@ -63,7 +87,7 @@ int allNode(int b, int depth) {
     const int value = -cutNodeChild<O>(1 - b, r);
     unmakeNull();
     if (value >= b) {
-      if (hashMove == 0) hashStoreAllLower(0, clampDepth(depth), value);
+      if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, clampDepth(depth), value);
       return value;
     }
   }
@@ -82,7 +106,9 @@ int allNode(int b, int depth) {
 
   // Step 6.
   while (const Move move = nextMove<C>(picker)) {
-    // Step 6.1.
+    // Step 6.1. The excluded move does not exist here, not even for the
+    // count; the move-back rule.
+    if (EXCLUSION && (move & MOVE_MASK) == skip) continue;
     if (isMoveBack(move, b)) {
       ++i;
       continue;
@@ -91,7 +117,8 @@ int allNode(int b, int depth) {
     // by the exchange test.
     if (depth < 20 && picker.stage == STAGE_QUIETS) {
       if (i > 5 && (move & SPECIAL_BITS) == 0 && !mayUncoverCheck<C>(node, move) &&
-          allNodeMoveCountFails(eval, depth, gainOf(move), b, i)) {
+          (EXCLUSION ? excludeMoveCountFails(eval, depth, gainOf(move), b, i)
+                     : allNodeMoveCountFails(eval, depth, gainOf(move), b, i))) {
         ++i;
         continue;
       }
@@ -132,23 +159,25 @@ int allNode(int b, int depth) {
         historyBonus(move, depth);
         updateKillers(move);
       }
-      hashStoreAllLower(move, clampDepth(depth), value);
+      storeFailHigh<EXCLUSION>(key, move, clampDepth(depth), value);
       return value;
     }
     // Step 6.8.
     if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
   }
 
-  // Step 7. Only a full generation can prove a stalemate.
-  if (i == 0 && picker.stage <= 7) return 0;
+  // Step 7. Only a full generation can prove a stalemate (never in an
+  // exclusion search: the excluded move is legal).
+  if (!EXCLUSION && i == 0 && picker.stage <= 7) return 0;
   hashStoreUpper(key, clampDepth(depth), b - 1);
   return b - 1;
 }
 
-// All node, side to move in check: the hash move, then every evasion.
-// Returns a lower bound >= bound, or the best value found.
-template <int C>
-int allNodeInCheck(int b, int depth) {
+// All node or exclusion search, side to move in check: the hash move, then
+// every evasion (but the excluded one). Returns a lower bound >= bound, or
+// the best value found.
+template <int C, bool EXCLUSION>
+int allNodeSearchInCheck(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
@@ -159,8 +188,10 @@ int allNodeInCheck(int b, int depth) {
   bestMoveSlot() = 0;
   if (isDrawn()) return 0;
 
-  // Step 4. Probe; the best-move slot follows the hash-move choice.
-  const uint64_t key = currentState->key;
+  // Step 4. Probe (under the exclusion key in an exclusion search); the
+  // best-move slot follows the hash-move choice.
+  const uint64_t key = EXCLUSION ? exclusionKey<C>(currentState->key, excluded) : currentState->key;
+  const Move skip = excluded & MOVE_MASK;
   int hashMove = 0, hashMoveDepth = 0;
   {
     HashEntry* bucket = hashBucket(key);
@@ -173,7 +204,7 @@ int allNodeInCheck(int b, int depth) {
         e.age = hashAge;
         return e.lowerValue;
       }
-      if (e.upperDepth >= depth && e.upperValue < b && !(e.flags & HASH_CUT_UPPER)) {
+      if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER))) {
         e.age = hashAge;
         return e.upperValue;
       }
@@ -187,7 +218,8 @@ int allNodeInCheck(int b, int depth) {
   EvasionSource source;
   startEvasions(source, hashMove);
   while (const Move move = nextEvasion<C>(source)) {
-    // Step 5.1.
+    // Step 5.1. The excluded move; the move-back rule.
+    if (EXCLUSION && (move & MOVE_MASK) == skip) continue;
     if (isMoveBack(move, b)) {
       ++i;
       if (best < 0) best = 0;
@@ -210,7 +242,7 @@ int allNodeInCheck(int b, int depth) {
     // Step 5.5.
     unmakeFor<C>(move);
     if (value >= b) {
-      hashStoreAllLower(move, clampDepth(depth), value);
+      storeFailHigh<EXCLUSION>(key, move, clampDepth(depth), value);
       return value;
     }
     ++i;
@@ -222,9 +254,30 @@ int allNodeInCheck(int b, int depth) {
   return best;
 }
 
+template <int C>
+int allNode(int b, int depth) {
+  return allNodeSearch<C, false>(b, depth, 0);
+}
+template <int C>
+int allNodeInCheck(int b, int depth) {
+  return allNodeSearchInCheck<C, false>(b, depth, 0);
+}
+template <int C>
+int excludeSearch(int b, int depth, Move excluded) {
+  return allNodeSearch<C, true>(b, depth, excluded);
+}
+template <int C>
+int excludeSearchInCheck(int b, int depth, Move excluded) {
+  return allNodeSearchInCheck<C, true>(b, depth, excluded);
+}
+
 template int allNode<WHITE>(int, int);
 template int allNode<BLACK>(int, int);
 template int allNodeInCheck<WHITE>(int, int);
 template int allNodeInCheck<BLACK>(int, int);
+template int excludeSearch<WHITE>(int, int, Move);
+template int excludeSearch<BLACK>(int, int, Move);
+template int excludeSearchInCheck<WHITE>(int, int, Move);
+template int excludeSearchInCheck<BLACK>(int, int, Move);
 
 }  // namespace twin
