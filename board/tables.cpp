@@ -7,6 +7,7 @@
 
 uint8_t rotFiles[64], rotA8H1[64], rotA1H8[64];
 int shiftRank[64], shiftFiles[64], shiftA8H1[64], shiftA1H8[64];
+uint16_t controlRank[64], controlFiles[64], controlA8H1[64], controlA1H8[64];
 Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a1h8Attacks[64][64];
 Bitboard setMask[64], clearMask[64];
 Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
@@ -109,6 +110,10 @@ void initSliders() {
     shiftFiles[s] = file.start + 1;
     shiftA8H1[s] = a8h1.start + 1;
     shiftA1H8[s] = a1h8.start + 1;
+    controlRank[s] = uint16_t(shiftRank[s] | 6 << 8);
+    controlFiles[s] = uint16_t(shiftFiles[s] | 6 << 8);
+    controlA8H1[s] = uint16_t(shiftA8H1[s] | 6 << 8);
+    controlA1H8[s] = uint16_t(shiftA1H8[s] | 6 << 8);
     for (int i = 0; i < 64; ++i) {
       rankAttacks[s][i] = lineAttacks(rank, i);
       fileAttacks[s][i] = lineAttacks(file, i);
