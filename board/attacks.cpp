@@ -8,13 +8,17 @@ namespace twin {
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
 // single man in between, if any); pinnerSquare records the slider behind it.
+// Only a slider on one of the king's lines can check it, so that test comes
+// first, and the king's own slider attacks are looked up only for such a
+// slider (few are). Both colours inline into computeAttacks, one routine.
 template <int C>
-void sideAttacks(PositionState* st) {
+[[gnu::always_inline]] inline void sideAttacks(PositionState* st) {
   using T = Colour<C>;
   const Bitboard* bb = board.bitboards;
   const Square enemyKing = board.*T::enemyKingSquare;
   const Square ownKing = board.*T::kingSquare;
   const Bitboard enemyKingBit = bit(enemyKing);
+  const Bitboard kingDiagonalLines = bishopLines[enemyKing], kingStraightLines = rookLines[enemyKing];
 
   // Step 1. King, pawns and knights.
   Bitboard attacks = kingAttacks[ownKing] | T::pawnAttackSet(bb[T::PAWN]);
@@ -24,19 +28,20 @@ void sideAttacks(PositionState* st) {
   for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) attacks |= knightAttacks[lowestBit(b)];
 
   Bitboard blockers = 0;
-  const Bitboard kingDiagonal = bishopAttacks(enemyKing), kingStraight = rookAttacks(enemyKing);
 
   // Step 2. Bishops of both square colours.
   for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = bishopAttacks(s);
     attacks |= a;
-    if (a & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (bishopLines[enemyKing] & bit(s)) {
-      const Bitboard between = a & kingDiagonal;
-      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-      blockers |= between;
+    if (kingDiagonalLines & bit(s)) {
+      if (a & enemyKingBit) {
+        checkers |= bit(s);
+      } else {
+        const Bitboard between = a & bishopAttacks(enemyKing);
+        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+        blockers |= between;
+      }
     }
   }
 
@@ -45,27 +50,34 @@ void sideAttacks(PositionState* st) {
     const Square s = lowestBit(b);
     const Bitboard a = rookAttacks(s);
     attacks |= a;
-    if (a & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (rookLines[enemyKing] & bit(s)) {
-      const Bitboard between = a & kingStraight;
-      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-      blockers |= between;
+    if (kingStraightLines & bit(s)) {
+      if (a & enemyKingBit) {
+        checkers |= bit(s);
+      } else {
+        const Bitboard between = a & rookAttacks(enemyKing);
+        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+        blockers |= between;
+      }
     }
   }
 
-  // Step 4. Queens: a shared diagonal is tested before a shared rank or file.
+  // Step 4. Queens: a queen on a diagonal of the king can reach it only
+  // along that diagonal, on a rank or file only along that line.
   for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard diagonal = bishopAttacks(s), straight = rookAttacks(s);
     attacks |= diagonal | straight;
     Bitboard between = 0;
-    if ((diagonal | straight) & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (bishopLines[enemyKing] & bit(s)) {
-      between = diagonal & kingDiagonal;
-    } else if (rookLines[enemyKing] & bit(s)) {
-      between = straight & kingStraight;
+    if (kingDiagonalLines & bit(s)) {
+      if (diagonal & enemyKingBit)
+        checkers |= bit(s);
+      else
+        between = diagonal & bishopAttacks(enemyKing);
+    } else if (kingStraightLines & bit(s)) {
+      if (straight & enemyKingBit)
+        checkers |= bit(s);
+      else
+        between = straight & rookAttacks(enemyKing);
     }
     if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
     blockers |= between;
