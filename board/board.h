@@ -217,6 +217,12 @@ extern Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a
 extern Bitboard setMask[64], clearMask[64];
 extern Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
 extern Bitboard clearMaskFiles[64], clearMaskA8H1[64], clearMaskA1H8[64];
+// The bits of one square in the four occupancies, in the order of the Board
+// fields, so that make and unmake change a square in all four from one record.
+struct OccupancyBits {
+  Bitboard occupied, files, a8h1, a1h8;
+};
+extern OccupancyBits occupancyBits[64];
 extern Bitboard knightAttacks[64], kingAttacks[64], whitePawnAttacks[64], blackPawnAttacks[64];
 extern Bitboard evasionTargets[64][64], kingEvasions[64][64];
 extern uint8_t lineKind[64][64];

@@ -12,6 +12,7 @@ Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a1h8Atta
 Bitboard setMask[64], clearMask[64];
 Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
 Bitboard clearMaskFiles[64], clearMaskA8H1[64], clearMaskA1H8[64];
+alignas(32) OccupancyBits occupancyBits[64];
 Bitboard knightAttacks[64], kingAttacks[64], whitePawnAttacks[64], blackPawnAttacks[64];
 Bitboard evasionTargets[64][64], kingEvasions[64][64];
 uint8_t lineKind[64][64];
@@ -128,6 +129,7 @@ void initSliders() {
     clearMaskFiles[s] = ~setMaskFiles[s];
     clearMaskA8H1[s] = ~setMaskA8H1[s];
     clearMaskA1H8[s] = ~setMaskA1H8[s];
+    occupancyBits[s] = {setMask[s], setMaskFiles[s], setMaskA8H1[s], setMaskA1H8[s]};
     rookLines[s] = rankAttacks[s][0] | fileAttacks[s][0];
     bishopLines[s] = a8h1Attacks[s][0] | a1h8Attacks[s][0];
     notRookLines[s] = ~rookLines[s];
