@@ -10,7 +10,11 @@ namespace twin {
 // single man in between, if any); pinnerSquare records the slider behind it.
 // Only a slider on one of the king's lines can check it, so that test comes
 // first, and the king's own slider attacks are looked up only for such a
-// slider (few are). Both colours inline into computeAttacks, one routine.
+// slider (few are). Queens are taken with the bishops along the diagonals
+// and with the rooks along ranks and files: a queen on a diagonal of the
+// king can reach it only along that diagonal. Each blocker has one slider
+// behind it, so the order of the pinnerSquare writes does not matter.
+// Both colours inline into computeAttacks, one routine.
 template <int C>
 [[gnu::always_inline]] inline void sideAttacks(PositionState* st) {
   using T = Colour<C>;
@@ -18,19 +22,18 @@ template <int C>
   const Square enemyKing = board.*T::enemyKingSquare;
   const Square ownKing = board.*T::kingSquare;
   const Bitboard enemyKingBit = bit(enemyKing);
-  const Bitboard kingDiagonalLines = bishopLines[enemyKing], kingStraightLines = rookLines[enemyKing];
 
   // Step 1. King, pawns and knights.
   Bitboard attacks = kingAttacks[ownKing] | T::pawnAttackSet(bb[T::PAWN]);
-  Bitboard checkers =
-      ((*T::enemyPawnAttacks)[enemyKing] & bb[T::PAWN]) | (knightAttacks[enemyKing] & bb[T::KNIGHT]);
-  if (kingAttacks[enemyKing] & bit(ownKing)) checkers |= bit(ownKing);
+  Bitboard checkers = ((*T::enemyPawnAttacks)[enemyKing] & bb[T::PAWN]) |
+                      (knightAttacks[enemyKing] & bb[T::KNIGHT]) | (kingAttacks[enemyKing] & bit(ownKing));
   for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) attacks |= knightAttacks[lowestBit(b)];
 
   Bitboard blockers = 0;
 
-  // Step 2. Bishops of both square colours.
-  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
+  // Step 2. Bishops of both square colours and queens, along the diagonals.
+  const Bitboard kingDiagonalLines = bishopLines[enemyKing];
+  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = bishopAttacks(s);
     attacks |= a;
@@ -45,8 +48,9 @@ template <int C>
     }
   }
 
-  // Step 3. Rooks.
-  for (Bitboard b = bb[T::ROOK]; b; b &= b - 1) {
+  // Step 3. Rooks and queens, along ranks and files.
+  const Bitboard kingStraightLines = rookLines[enemyKing];
+  for (Bitboard b = bb[T::ROOK] | bb[T::QUEEN]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = rookAttacks(s);
     attacks |= a;
@@ -59,28 +63,6 @@ template <int C>
         blockers |= between;
       }
     }
-  }
-
-  // Step 4. Queens: a queen on a diagonal of the king can reach it only
-  // along that diagonal, on a rank or file only along that line.
-  for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
-    const Square s = lowestBit(b);
-    const Bitboard diagonal = bishopAttacks(s), straight = rookAttacks(s);
-    attacks |= diagonal | straight;
-    Bitboard between = 0;
-    if (kingDiagonalLines & bit(s)) {
-      if (diagonal & enemyKingBit)
-        checkers |= bit(s);
-      else
-        between = diagonal & bishopAttacks(enemyKing);
-    } else if (kingStraightLines & bit(s)) {
-      if (straight & enemyKingBit)
-        checkers |= bit(s);
-      else
-        between = straight & rookAttacks(enemyKing);
-    }
-    if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-    blockers |= between;
   }
 
   st->*T::attacks = attacks;
