@@ -37,7 +37,7 @@ template <int C>
     const Square s = lowestBit(b);
     const Bitboard a = bishopAttacks(s);
     attacks |= a;
-    if (kingDiagonalLines & bit(s)) {
+    if ((kingDiagonalLines >> s) & 1) {
       if (a & enemyKingBit) {
         checkers |= bit(s);
       } else {
@@ -54,7 +54,7 @@ template <int C>
     const Square s = lowestBit(b);
     const Bitboard a = rookAttacks(s);
     attacks |= a;
-    if (kingStraightLines & bit(s)) {
+    if ((kingStraightLines >> s) & 1) {
       if (a & enemyKingBit) {
         checkers |= bit(s);
       } else {
