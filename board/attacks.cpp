@@ -8,8 +8,15 @@ namespace twin {
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
 // single man in between, if any); pinnerSquare records the slider behind it.
+// Only a slider on one of the king's lines can check it, so that test comes
+// first, and the king's own slider attacks are looked up only for such a
+// slider (few are). Queens are taken with the bishops along the diagonals
+// and with the rooks along ranks and files: a queen on a diagonal of the
+// king can reach it only along that diagonal. Each blocker has one slider
+// behind it, so the order of the pinnerSquare writes does not matter.
+// Both colours inline into computeAttacks, one routine.
 template <int C>
-void sideAttacks(PositionState* st) {
+[[gnu::always_inline]] inline void sideAttacks(PositionState* st) {
   using T = Colour<C>;
   const Bitboard* bb = board.bitboards;
   const Square enemyKing = board.*T::enemyKingSquare;
@@ -18,57 +25,44 @@ void sideAttacks(PositionState* st) {
 
   // Step 1. King, pawns and knights.
   Bitboard attacks = kingAttacks[ownKing] | T::pawnAttackSet(bb[T::PAWN]);
-  Bitboard checkers =
-      ((*T::enemyPawnAttacks)[enemyKing] & bb[T::PAWN]) | (knightAttacks[enemyKing] & bb[T::KNIGHT]);
-  if (kingAttacks[enemyKing] & bit(ownKing)) checkers |= bit(ownKing);
+  Bitboard checkers = ((*T::enemyPawnAttacks)[enemyKing] & bb[T::PAWN]) |
+                      (knightAttacks[enemyKing] & bb[T::KNIGHT]) | (kingAttacks[enemyKing] & bit(ownKing));
   for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) attacks |= knightAttacks[lowestBit(b)];
 
   Bitboard blockers = 0;
-  const Bitboard kingDiagonal = bishopAttacks(enemyKing), kingStraight = rookAttacks(enemyKing);
 
-  // Step 2. Bishops of both square colours.
-  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
+  // Step 2. Bishops of both square colours and queens, along the diagonals.
+  const Bitboard kingDiagonalLines = bishopLines[enemyKing];
+  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = bishopAttacks(s);
     attacks |= a;
-    if (a & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (bishopLines[enemyKing] & bit(s)) {
-      const Bitboard between = a & kingDiagonal;
-      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-      blockers |= between;
+    if ((kingDiagonalLines >> s) & 1) {
+      if (a & enemyKingBit) {
+        checkers |= bit(s);
+      } else {
+        const Bitboard between = a & bishopAttacks(enemyKing);
+        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+        blockers |= between;
+      }
     }
   }
 
-  // Step 3. Rooks.
-  for (Bitboard b = bb[T::ROOK]; b; b &= b - 1) {
+  // Step 3. Rooks and queens, along ranks and files.
+  const Bitboard kingStraightLines = rookLines[enemyKing];
+  for (Bitboard b = bb[T::ROOK] | bb[T::QUEEN]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = rookAttacks(s);
     attacks |= a;
-    if (a & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (rookLines[enemyKing] & bit(s)) {
-      const Bitboard between = a & kingStraight;
-      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-      blockers |= between;
+    if ((kingStraightLines >> s) & 1) {
+      if (a & enemyKingBit) {
+        checkers |= bit(s);
+      } else {
+        const Bitboard between = a & rookAttacks(enemyKing);
+        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+        blockers |= between;
+      }
     }
-  }
-
-  // Step 4. Queens: a shared diagonal is tested before a shared rank or file.
-  for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
-    const Square s = lowestBit(b);
-    const Bitboard diagonal = bishopAttacks(s), straight = rookAttacks(s);
-    attacks |= diagonal | straight;
-    Bitboard between = 0;
-    if ((diagonal | straight) & enemyKingBit) {
-      checkers |= bit(s);
-    } else if (bishopLines[enemyKing] & bit(s)) {
-      between = diagonal & kingDiagonal;
-    } else if (rookLines[enemyKing] & bit(s)) {
-      between = straight & kingStraight;
-    }
-    if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-    blockers |= between;
   }
 
   st->*T::attacks = attacks;

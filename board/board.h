@@ -210,10 +210,19 @@ constexpr PackedScore packedSub(PackedScore a, PackedScore b) {
 
 extern uint8_t rotFiles[64], rotA8H1[64], rotA1H8[64];
 extern int shiftRank[64], shiftFiles[64], shiftA8H1[64], shiftA1H8[64];
+// The same shifts with the index width (6) in bits 8..15: the control word of
+// the bit-field extract that lineIndex uses.
+extern uint16_t controlRank[64], controlFiles[64], controlA8H1[64], controlA1H8[64];
 extern Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a1h8Attacks[64][64];
 extern Bitboard setMask[64], clearMask[64];
 extern Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
 extern Bitboard clearMaskFiles[64], clearMaskA8H1[64], clearMaskA1H8[64];
+// The bits of one square in the four occupancies, in the order of the Board
+// fields, so that make and unmake change a square in all four from one record.
+struct OccupancyBits {
+  Bitboard occupied, files, a8h1, a1h8;
+};
+extern OccupancyBits occupancyBits[64];
 extern Bitboard knightAttacks[64], kingAttacks[64], whitePawnAttacks[64], blackPawnAttacks[64];
 extern Bitboard evasionTargets[64][64], kingEvasions[64][64];
 extern uint8_t lineKind[64][64];
@@ -245,18 +254,37 @@ void initKeys();
 void initTables();     // attack tables, masks, then initKeys
 void initPawnMasks();  // the file, rank, pawn-structure and king-area masks (called by initTables)
 
-// Per-line lookups over an occupancy supplied by the caller.
+// The six index bits of a line, (occ >> shift) & 63, as one bit-field extract
+// where the processor has it. A shift of 64 (the two one-square lines) gives
+// 0 there and the low six bits otherwise; the rows of those squares are
+// empty for every index.
+inline uint64_t lineIndex(Bitboard occ, uint16_t control) {
+#if defined(__BMI__) && defined(__x86_64__)
+  return __builtin_ia32_bextr_u64(occ, control);
+#else
+  return (occ >> (control & 63)) & 63;
+#endif
+}
+
+// Per-line lookups over an occupancy supplied by the caller. The row of the
+// square is taken first so that the compiler addresses the entry as row base
+// plus scaled index (one register for the square, shared by every lookup
+// from it) instead of adding the square's offset to each index.
 inline Bitboard rankAttacksOf(Square s, Bitboard occ) {
-  return rankAttacks[s][(occ >> (shiftRank[s] & 63)) & 63];
+  const Bitboard* row = rankAttacks[s];
+  return row[lineIndex(occ, controlRank[s])];
 }
 inline Bitboard fileAttacksOf(Square s, Bitboard occFiles) {
-  return fileAttacks[s][(occFiles >> (shiftFiles[s] & 63)) & 63];
+  const Bitboard* row = fileAttacks[s];
+  return row[lineIndex(occFiles, controlFiles[s])];
 }
 inline Bitboard a8h1AttacksOf(Square s, Bitboard occA8H1) {
-  return a8h1Attacks[s][(occA8H1 >> (shiftA8H1[s] & 63)) & 63];
+  const Bitboard* row = a8h1Attacks[s];
+  return row[lineIndex(occA8H1, controlA8H1[s])];
 }
 inline Bitboard a1h8AttacksOf(Square s, Bitboard occA1H8) {
-  return a1h8Attacks[s][(occA1H8 >> (shiftA1H8[s] & 63)) & 63];
+  const Bitboard* row = a1h8Attacks[s];
+  return row[lineIndex(occA1H8, controlA1H8[s])];
 }
 
 // Slider attacks over the current board occupancies.

@@ -16,16 +16,28 @@ inline constexpr uint8_t PROMOTION_CODE[8] = {0, 0, 0, 0, BELkon, BELsvet, BELla
 
 // Clears / sets square s in the four occupancies.
 inline void clearOccupied(Square s) {
-  board.occupied &= clearMask[s];
-  board.occupiedFiles &= clearMaskFiles[s];
-  board.occupiedA8H1 &= clearMaskA8H1[s];
-  board.occupiedA1H8 &= clearMaskA1H8[s];
+  const OccupancyBits& b = occupancyBits[s];
+  board.occupied &= ~b.occupied;
+  board.occupiedFiles &= ~b.files;
+  board.occupiedA8H1 &= ~b.a8h1;
+  board.occupiedA1H8 &= ~b.a1h8;
 }
 inline void setOccupied(Square s) {
-  board.occupied |= setMask[s];
-  board.occupiedFiles |= setMaskFiles[s];
-  board.occupiedA8H1 |= setMaskA8H1[s];
-  board.occupiedA1H8 |= setMaskA1H8[s];
+  const OccupancyBits& b = occupancyBits[s];
+  board.occupied |= b.occupied;
+  board.occupiedFiles |= b.files;
+  board.occupiedA8H1 |= b.a8h1;
+  board.occupiedA1H8 |= b.a1h8;
+}
+
+// Flips squares a and b in the four occupancies: one of them occupied and
+// the other empty, this moves a man between them.
+inline void flipOccupied(Square a, Square b) {
+  const OccupancyBits &x = occupancyBits[a], &y = occupancyBits[b];
+  board.occupied ^= x.occupied ^ y.occupied;
+  board.occupiedFiles ^= x.files ^ y.files;
+  board.occupiedA8H1 ^= x.a8h1 ^ y.a8h1;
+  board.occupiedA1H8 ^= x.a1h8 ^ y.a1h8;
 }
 
 // The rook's squares of a castling by side C whose king went to `to`;
@@ -44,52 +56,50 @@ inline bool castleRookSquares(Square to, Square& from, Square& dest) {
   return false;
 }
 
-// Moves side C's castling rook for a king that went to `to`, and updates
-// `key` and `pst` of the current record (`pawnKey` holds no rooks).
+// Moves side C's castling rook for a king that went to `to` (back again
+// when `undo`: board only).
 template <int C>
-inline void castleRook(Square to) {
+inline void moveCastleRook(Square to, bool undo) {
   using T = Colour<C>;
   Square from, dest;
   if (!castleRookSquares<C>(to, from, dest)) return;
-  const Bitboard both = setMask[from] | setMask[dest];
+  const Bitboard both = bit(from) | bit(dest);
   board.bitboards[T::OWN] ^= both;
   board.bitboards[T::ROOK] ^= both;
-  board.occupied ^= both;
-  board.occupiedFiles ^= setMaskFiles[from] | setMaskFiles[dest];
-  board.occupiedA8H1 ^= setMaskA8H1[from] | setMaskA8H1[dest];
-  board.occupiedA1H8 ^= setMaskA1H8[from] | setMaskA1H8[dest];
-  board.squares[dest] = T::ROOK;
-  board.squares[from] = 0;
-  PositionState* st = currentState;
-  st->key ^= pieceKeys[T::ROOK][from] ^ pieceKeys[T::ROOK][dest];
-  st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[T::ROOK][dest], pieceSquareTable[T::ROOK][from]));
+  flipOccupied(from, dest);
+  board.squares[undo ? from : dest] = T::ROOK;
+  board.squares[undo ? dest : from] = 0;
+}
+
+// Moves side C's castling rook for a king that went to `to`, and updates
+// the new record's `key` and `pst`, held by the caller (`pawnKey` holds no
+// rooks).
+template <int C>
+inline void castleRook(Square to, uint64_t& key, PackedScore& pst) {
+  using T = Colour<C>;
+  Square from, dest;
+  if (!castleRookSquares<C>(to, from, dest)) return;
+  moveCastleRook<C>(to, false);
+  key ^= pieceKeys[T::ROOK][from] ^ pieceKeys[T::ROOK][dest];
+  pst = packedAdd(pst, packedSub(pieceSquareTable[T::ROOK][dest], pieceSquareTable[T::ROOK][from]));
 }
 
 // Puts side C's castling rook back (board only).
 template <int C>
 inline void uncastleRook(Square to) {
-  using T = Colour<C>;
-  Square from, dest;
-  if (!castleRookSquares<C>(to, from, dest)) return;
-  const Bitboard both = setMask[from] | setMask[dest];
-  board.bitboards[T::OWN] ^= both;
-  board.bitboards[T::ROOK] ^= both;
-  board.occupied ^= both;
-  board.occupiedFiles ^= setMaskFiles[from] | setMaskFiles[dest];
-  board.occupiedA8H1 ^= setMaskA8H1[from] | setMaskA8H1[dest];
-  board.occupiedA1H8 ^= setMaskA1H8[from] | setMaskA1H8[dest];
-  board.squares[from] = T::ROOK;
-  board.squares[dest] = 0;
+  moveCastleRook<C>(to, true);
 }
 
 // Plays move m of side C on the board and pushes a new state record with
 // every incremental field updated. No legality test. An uncounted black
 // move (the dispatcher's) neither counts a node nor reaches the check.
+// The record's fields are stored once, when final: the others are worked on
+// in locals (every store to `squares` might otherwise alias them). The sets
+// are flipped, which is the same as clearing and setting them because the
+// from-square holds the man and the to-square none of his side.
 template <int C, bool COUNTED = true>
 inline void makeMove(Move m) {
   using T = Colour<C>;
-  const Square from = moveFrom(m), to = moveTo(m);
-  const int kind = moveKind(m);
 
   // Step 1. Count the node; every 4096th move of either colour runs the
   // periodic check before anything changes. Black polls too: in a tree
@@ -101,125 +111,132 @@ inline void makeMove(Move m) {
     if ((++blackNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
   }
 
-  // Step 2. The new record starts as a copy of the incremental head. The
-  // copy runs on to the attack sets (`captured` is set below, the rest is
-  // padding): 32 bytes are two stores side by side, and every field read
-  // back below comes out of one of them, where the 27 bytes up to `ep` were
-  // two overlapping stores that a load of `pawnKey` straddled.
-  PositionState* st = currentState + 1;
-  std::memcpy(st, currentState, offsetof(PositionState, whiteAttacks));
+  // The move is decoded after the check, so that nothing but m has to be
+  // kept across the call.
+  const Square from = moveFrom(m), to = moveTo(m);
+  const int kind = moveKind(m);
+
+  // Step 2. The new record's incremental head, as locals.
+  PositionState* const prev = currentState;
+  PositionState* const st = prev + 1;
   currentState = st;
-  st->move = uint16_t(m);
+  uint64_t key = prev->key, pawnKey = prev->pawnKey;
+  uint32_t material = prev->material;
+  PackedScore pst = prev->pst;
+  uint8_t reversible = prev->reversible, ep = 0;
 
   // Step 3. Castling rights.
-  const uint8_t rok = st->rok & castleMask[from] & castleMask[to];
-  const uint64_t rokChange = castleKeys[st->rok ^ rok];
-  st->key ^= rokChange;
-  st->pawnKey ^= rokChange;
+  const uint8_t rok = prev->rok & castleMask[from] & castleMask[to];
+  const uint64_t rokChange = castleKeys[prev->rok ^ rok];
+  key ^= rokChange;
+  pawnKey ^= rokChange;
   st->rok = rok;
 
   // Step 4. The old en-passant square expires.
-  if (st->ep) {
-    st->key ^= epKeys[st->ep & 7];
-    st->ep = 0;
-  }
+  if (prev->ep) key ^= epKeys[prev->ep & 7];
 
-  // Step 5. Lift the man.
+  // Steps 5 and 10. Lift the man and put him down.
   const int p = board.squares[from];
-  board.bitboards[T::OWN] &= clearMask[from];
-  board.bitboards[p] &= clearMask[from];
-  clearOccupied(from);
-  board.squares[from] = 0;
-
-  // Step 6.
-  st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
-  const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
-  st->key ^= d;
-
-  // Step 7.
   const int captured = board.squares[to];
   st->captured = uint8_t(captured);
+  st->move = uint16_t(m);
+  const Bitboard fromBit = bit(from), toBit = bit(to);
+  board.bitboards[T::OWN] ^= fromBit | toBit;
+  board.bitboards[p] ^= fromBit | toBit;
+  board.squares[from] = 0;
+  board.squares[to] = uint8_t(p);
 
-  // Step 8.
+  // Step 6.
+  pst = packedAdd(pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
+  const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
+
+  // Steps 7 and 8.
   board.side = uint8_t(T::OPP);
-  st->key ^= sideKey;
-  if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
+  key ^= d ^ sideKey;
+  if (p == T::PAWN || p == T::KING) pawnKey ^= d;
   if (p == T::KING) board.*T::kingSquare = uint8_t(to);
 
   // Step 9. Capture, castling or a quiet move.
   if (captured) {
-    board.bitboards[T::ENEMY] &= clearMask[to];
-    board.bitboards[captured] &= clearMask[to];
-    st->material -= materialDelta[captured];
-    st->pst = packedSub(st->pst, pieceSquareTable[captured][to]);
-    st->key ^= pieceKeys[captured][to];
-    if (captured == T::E_PAWN) st->pawnKey ^= pieceKeys[captured][to];
-    st->reversible = 0;
+    clearOccupied(from);
+    board.bitboards[T::ENEMY] ^= toBit;
+    board.bitboards[captured] ^= toBit;
+    material -= materialDelta[captured];
+    pst = packedSub(pst, pieceSquareTable[captured][to]);
+    key ^= pieceKeys[captured][to];
+    if (captured == T::E_PAWN) pawnKey ^= pieceKeys[captured][to];
+    reversible = 0;
   } else {
-    setOccupied(to);
+    flipOccupied(from, to);
     if (kind == MOVE_CASTLE) {
-      st->reversible = 0;
-      castleRook<C>(to);
+      reversible = 0;
+      castleRook<C>(to, key, pst);
     } else {
-      ++st->reversible;
+      ++reversible;
     }
   }
 
-  // Step 10. Put the man down.
-  board.squares[to] = uint8_t(p);
-  board.bitboards[T::OWN] |= setMask[to];
-  board.bitboards[p] |= setMask[to];
-
   // Step 11. Pawn moves: en passant, promotion, double step.
   if (p == T::PAWN) {
-    st->reversible = 0;
+    reversible = 0;
     if (kind == MOVE_EN_PASSANT) {
       const Square victim = to ^ 8;
-      board.bitboards[T::ENEMY] &= clearMask[victim];
-      board.bitboards[T::E_PAWN] &= clearMask[victim];
+      board.bitboards[T::ENEMY] ^= bit(victim);
+      board.bitboards[T::E_PAWN] ^= bit(victim);
       clearOccupied(victim);
       board.squares[victim] = 0;
-      st->material -= materialDelta[T::E_PAWN];
-      st->pst = packedSub(st->pst, pieceSquareTable[T::E_PAWN][victim]);
-      st->key ^= pieceKeys[T::E_PAWN][victim];
-      st->pawnKey ^= pieceKeys[T::E_PAWN][victim];
+      material -= materialDelta[T::E_PAWN];
+      pst = packedSub(pst, pieceSquareTable[T::E_PAWN][victim]);
+      key ^= pieceKeys[T::E_PAWN][victim];
+      pawnKey ^= pieceKeys[T::E_PAWN][victim];
     } else if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
       int q = T::OWN + PROMOTION_CODE[kind];
       if (q == T::LIGHT_BISHOP && isDarkSquare(to)) q = T::DARK_BISHOP;
       board.squares[to] = uint8_t(q);
-      if (board.bitboards[q]) st->material |= MATERIAL_OUT_OF_TABLE;
-      st->material += materialDelta[q] - materialDelta[T::PAWN];
-      board.bitboards[T::PAWN] &= clearMask[to];
-      board.bitboards[q] |= setMask[to];
-      st->pawnKey ^= pieceKeys[T::PAWN][to];
-      st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
-      st->key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
+      if (board.bitboards[q]) material |= MATERIAL_OUT_OF_TABLE;
+      material += materialDelta[q] - materialDelta[T::PAWN];
+      board.bitboards[T::PAWN] ^= toBit;
+      board.bitboards[q] |= toBit;
+      pawnKey ^= pieceKeys[T::PAWN][to];
+      pst = packedAdd(pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
+      key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
     } else if ((to ^ from) == 16 && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
       // Recorded only when an enemy pawn could take, so the key does not
       // depend on a capture nobody can make.
-      st->ep = uint8_t((from + to) / 2);
-      st->key ^= epKeys[st->ep & 7];
+      ep = uint8_t((from + to) / 2);
+      key ^= epKeys[ep & 7];
     }
   }
 
-  // Step 12.
-  repetitionList[++repetitionIndex] = st->key;
+  // Step 12. The rest of the record, and the key in the repetition list.
+  st->key = key;
+  st->pawnKey = pawnKey;
+  st->material = material;
+  st->pst = pst;
+  st->reversible = reversible;
+  st->ep = ep;
+  repetitionList[++repetitionIndex] = key;
 }
 
 // Takes back move m of side C (the side to move before it was made): the
 // board from the move word and `captured`; the records keep their keys.
+// Sets are flipped as in make.
 template <int C>
 inline void unmakeMove(Move m) {
   using T = Colour<C>;
   const Square from = moveFrom(m), to = moveTo(m);
   const int kind = moveKind(m);
+  const Bitboard fromBit = bit(from), toBit = bit(to);
 
   // Step 1.
   board.side = uint8_t(T::ME);
   int p = board.squares[to];
   if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-    board.bitboards[p] &= clearMask[to];
+    board.bitboards[p] ^= toBit;
     p = T::PAWN;
+    board.bitboards[p] ^= fromBit;
+  } else {
+    board.bitboards[p] ^= fromBit | toBit;
   }
 
   // Step 2.
@@ -229,25 +246,22 @@ inline void unmakeMove(Move m) {
   if (p == T::KING) board.*T::kingSquare = uint8_t(from);
 
   // Step 3.
-  board.bitboards[T::OWN] |= setMask[from];
-  board.bitboards[p] |= setMask[from];
-  setOccupied(from);
-  board.bitboards[T::OWN] &= clearMask[to];
-  board.bitboards[p] &= clearMask[to];
+  board.bitboards[T::OWN] ^= fromBit | toBit;
 
   // Step 4.
   if (captured) {
-    board.bitboards[T::ENEMY] |= setMask[to];
-    board.bitboards[captured] |= setMask[to];
+    setOccupied(from);
+    board.bitboards[T::ENEMY] |= toBit;
+    board.bitboards[captured] |= toBit;
   } else {
-    clearOccupied(to);
+    flipOccupied(from, to);
     if (kind == MOVE_CASTLE) {
       uncastleRook<C>(to);
     } else if (kind == MOVE_EN_PASSANT) {
       const Square victim = to ^ 8;
       board.squares[victim] = uint8_t(T::E_PAWN);
-      board.bitboards[T::ENEMY] |= setMask[victim];
-      board.bitboards[T::E_PAWN] |= setMask[victim];
+      board.bitboards[T::ENEMY] |= bit(victim);
+      board.bitboards[T::E_PAWN] |= bit(victim);
       setOccupied(victim);
     }
   }

@@ -7,10 +7,12 @@
 
 uint8_t rotFiles[64], rotA8H1[64], rotA1H8[64];
 int shiftRank[64], shiftFiles[64], shiftA8H1[64], shiftA1H8[64];
+uint16_t controlRank[64], controlFiles[64], controlA8H1[64], controlA1H8[64];
 Bitboard rankAttacks[64][64], fileAttacks[64][64], a8h1Attacks[64][64], a1h8Attacks[64][64];
 Bitboard setMask[64], clearMask[64];
 Bitboard setMaskFiles[64], setMaskA8H1[64], setMaskA1H8[64];
 Bitboard clearMaskFiles[64], clearMaskA8H1[64], clearMaskA1H8[64];
+alignas(32) OccupancyBits occupancyBits[64];
 Bitboard knightAttacks[64], kingAttacks[64], whitePawnAttacks[64], blackPawnAttacks[64];
 Bitboard evasionTargets[64][64], kingEvasions[64][64];
 uint8_t lineKind[64][64];
@@ -109,6 +111,10 @@ void initSliders() {
     shiftFiles[s] = file.start + 1;
     shiftA8H1[s] = a8h1.start + 1;
     shiftA1H8[s] = a1h8.start + 1;
+    controlRank[s] = uint16_t(shiftRank[s] | 6 << 8);
+    controlFiles[s] = uint16_t(shiftFiles[s] | 6 << 8);
+    controlA8H1[s] = uint16_t(shiftA8H1[s] | 6 << 8);
+    controlA1H8[s] = uint16_t(shiftA1H8[s] | 6 << 8);
     for (int i = 0; i < 64; ++i) {
       rankAttacks[s][i] = lineAttacks(rank, i);
       fileAttacks[s][i] = lineAttacks(file, i);
@@ -123,6 +129,7 @@ void initSliders() {
     clearMaskFiles[s] = ~setMaskFiles[s];
     clearMaskA8H1[s] = ~setMaskA8H1[s];
     clearMaskA1H8[s] = ~setMaskA1H8[s];
+    occupancyBits[s] = {setMask[s], setMaskFiles[s], setMaskA8H1[s], setMaskA1H8[s]};
     rookLines[s] = rankAttacks[s][0] | fileAttacks[s][0];
     bishopLines[s] = a8h1Attacks[s][0] | a1h8Attacks[s][0];
     notRookLines[s] = ~rookLines[s];
