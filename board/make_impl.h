@@ -1,7 +1,7 @@
-// Make and unmake, written once per colour. Included by board/make.cpp
-// (which defines the named White/Black routines) and by the search sources,
-// which call twin::makeMove<C> / twin::unmakeMove<C> directly so the hottest
-// code of the engine inlines into the search.
+// Make and unmake, written once per colour. Included by board/make.cpp,
+// which defines the named White/Black routines the rest of the engine calls
+// (inlining make into each search routine was measured slower: the search
+// code grew more than the calls cost).
 #pragma once
 
 #include <cstring>
