@@ -31,6 +31,20 @@ constexpr uint8_t WEIGHT_BY_RANK[8][8] = {
     {1, 2, 3, 5, 5, 3, 2, 1}, {1, 2, 3, 3, 3, 3, 2, 1}, {1, 1, 2, 2, 2, 2, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+// The same weights ready to be summed for both colour complexes at once:
+// light squares in the low byte, dark squares in the high byte (eight
+// doubled weights stay below 256).
+struct ComplexWeights {
+  uint16_t w[64];
+};
+constexpr ComplexWeights makeComplexWeights() {
+  ComplexWeights t{};
+  for (Square s = 0; s < 64; s++)
+    t.w[s] = uint16_t(WEIGHT_BY_RANK[rankOf(s)][fileOf(s)] << (isDarkSquare(s) ? 8 : 0));
+  return t;
+}
+constexpr ComplexWeights COMPLEX_WEIGHT = makeComplexWeights();
+
 // By the pawn's rank counted from its own side (index 0 = first rank).
 constexpr PackedScore UNOPPOSED[8] = {0, 0, 0, packScore(5, 5), packScore(10, 12), packScore(20, 25), 0, 0};
 constexpr PackedScore PASSED[8] = {
@@ -46,6 +60,8 @@ constexpr int OWN_KING_FACTOR[8] = {0, 0, 0, 1, 2, 3, 5, 0};
 // Draw-factor steps by a number of files.
 constexpr int DRAW_STEP[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
 
+constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
+
 // Bit f set when the set has a man on file f.
 int filesOf(Bitboard b) {
   b |= b >> 32;
@@ -54,13 +70,36 @@ int filesOf(Bitboard b) {
   return int(b & 0xFF);
 }
 
-// King distance to a square relevant to a pawn of colour C: ranks count half
-// when the king stands ahead of the square in the pawn's direction.
+// Every square of the files whose bits are set in `files`.
+Bitboard fileSquares(int files) { return Bitboard(files) * FILE_A; }
+
+// The squares next to a square of b on the same rank.
+Bitboard sideways(Bitboard b) { return ((b & ~FILE_H) << 1) | ((b & ~FILE_A) >> 1); }
+
+// King distance to a square relevant to a white pawn, by king square and
+// square: ranks count half when the king stands ahead of the square. A black
+// pawn reads it with both squares mirrored by rank.
+struct KingDistances {
+  uint8_t d[64][64];
+};
+constexpr KingDistances makeKingDistances() {
+  KingDistances t{};
+  for (Square k = 0; k < 64; k++)
+    for (Square x = 0; x < 64; x++) {
+      const int df = fileOf(k) > fileOf(x) ? fileOf(k) - fileOf(x) : fileOf(x) - fileOf(k);
+      const int dr = rankOf(k) > rankOf(x) ? rankOf(k) - rankOf(x) : rankOf(x) - rankOf(k);
+      const int m = rankOf(k) > rankOf(x) ? 3 : 6;
+      t.d[k][x] = uint8_t(6 * df > m * dr ? 6 * df : m * dr);
+    }
+  return t;
+}
+constexpr KingDistances KING_DISTANCE = makeKingDistances();
+
+// The king distances of a king on k to the squares relevant to pawns of
+// colour C, indexed by Colour<C>::relative(square).
 template <int C>
-int kingDistance(Square k, Square x) {
-  const int df = std::abs(fileOf(k) - fileOf(x)), dr = std::abs(rankOf(k) - rankOf(x));
-  const int m = Colour<C>::relativeRank(k) > Colour<C>::relativeRank(x) ? 3 : 6;
-  return std::max(6 * df, m * dr);
+const uint8_t* kingDistances(Square k) {
+  return KING_DISTANCE.d[Colour<C>::relative(k)];
 }
 
 }  // namespace
@@ -68,7 +107,10 @@ int kingDistance(Square k, Square x) {
 namespace twin {
 
 // The pawn structure of colour C from C's view; fills C's fields of the
-// entry and folds the king distances into ownMin and enemyMin.
+// entry and folds the king distances into ownMin and enemyMin. The terms
+// that depend on a pawn's file neighbours and file alone are counted over
+// whole sets; only the king distances and colour weights visit every pawn,
+// the backward and passed-pawn tests only their candidates.
 template <int C>
 PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   using Me = Colour<C>;
@@ -81,41 +123,56 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   // Step 1. Pawn islands.
   score -= packScore(0, 3 * popCount(Bitboard(ownFiles & ~(ownFiles << 1))));
 
-  int light = 0, dark = 0, passedFiles = 0;
-  Bitboard passers = 0;
+  // Steps 3.1 and 3.2. King proximity and colour weights (doubled when
+  // blocked by an enemy pawn), pawn by pawn.
+  const uint8_t* ownDistance = kingDistances<C>(K);
+  const uint8_t* enemyDistance = kingDistances<C>(EK);
+  const Bitboard blocked = P & Me::backward(E);
+  int weights = 0;
   for (Bitboard b = P; b; b &= b - 1) {
     const Square s = lowestBit(b);
+    ownMin = std::min(ownMin, int(ownDistance[Me::relative(s)]));
+    enemyMin = std::min(enemyMin, int(enemyDistance[Me::relative(s)]));
+    weights += COMPLEX_WEIGHT.w[s] << ((blocked >> s) & 1);
+  }
+
+  // Step 3.3. Gaps: a pawn two files to the left on the same rank and no
+  // pawn on the file between at this rank or ahead of it.
+  const Bitboard gaps = P & ((P & ~(FILE_H | FILE_H >> 1)) << 2) & ~((View::fillBehind(P) & ~FILE_H) << 1);
+  score -= packScore(1, 2) * popCount(gaps);
+
+  // Step 3.4. Open: no pawn ahead on the file; doubled: another own pawn
+  // on the file.
+  const Bitboard open = P & ~View::fillBehind(Me::backward(P | E));
+  const Bitboard doubled = P & (View::fillAhead(Me::forward(P)) | View::fillBehind(Me::backward(P)));
+  const Bitboard isolated = P & fileSquares(ownFiles & ~((ownFiles << 1) | (ownFiles >> 1)));
+  const Bitboard supported = P & ~isolated;
+
+  // Step 3.5. Pawns with own pawns on an adjacent file: doubled, and
+  // backward when no neighbour stands level or behind.
+  score -= packScore(4, 8) * popCount(supported & doubled & open) +
+           packScore(2, 4) * popCount(supported & doubled & ~open);
+  for (Bitboard b = supported & ~sideways(View::fillAhead(P)); b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    Square J = s + Me::UP;
+    if (!((*Me::pawnAttacks)[s] & P))
+      J = (Me::forward((*Me::pawnAttacks)[s]) & P) ? s + 2 * Me::UP : s + 3 * Me::UP;
+    if ((*Me::pawnAttacks)[J] & E) score -= (open & bit(s)) ? packScore(10, 15) : packScore(5, 5);
+  }
+
+  // Step 3.6. Isolated pawns.
+  score -= packScore(15, 20) * popCount(isolated & open & ~doubled) +
+           packScore(25, 38) * popCount(isolated & open & doubled) +
+           packScore(5, 8) * popCount(isolated & ~open & ~doubled) +
+           packScore(9, 16) * popCount(isolated & ~open & doubled);
+
+  // Step 3.7. Passed and unopposed pawns, only on an open file, in
+  // increasing square order.
+  int passedFiles = 0;
+  Bitboard passers = 0;
+  for (Bitboard b = open; b; b &= b - 1) {
+    const Square s = lowestBit(b);
     const int f = fileOf(s), rr = Me::relativeRank(s);
-    // Step 3.1. King proximity.
-    ownMin = std::min(ownMin, kingDistance<C>(K, s));
-    enemyMin = std::min(enemyMin, kingDistance<C>(EK, s));
-    // Step 3.2. Colour weight, doubled when blocked by an enemy pawn.
-    const int weight = WEIGHT_BY_RANK[rankOf(s)][f] * ((Me::forward(bit(s)) & E) ? 2 : 1);
-    (isDarkSquare(s) ? dark : light) += weight;
-    // Step 3.3. Gap to a pawn two files to the left.
-    if ((leftNeighbour2[s] & P) && !(fileMask[f - 1] & View::ranksFromRelative(rr) & P))
-      score -= packScore(1, 2);
-    // Step 3.4.
-    const bool open = !((*View::fileAhead)[s] & (P | E));
-    const bool doubled = (fileExcept[s] & P) != 0;
-    if (adjacentFiles[f] & P) {
-      // Step 3.5. Doubled, and backward when no neighbour stands level or behind.
-      if (doubled) score -= open ? packScore(4, 8) : packScore(2, 4);
-      if (!((*View::adjacentLevelOrBehind)[s] & P)) {
-        Square J = s + Me::UP;
-        if (!((*Me::pawnAttacks)[s] & P))
-          J = (Me::forward((*Me::pawnAttacks)[s]) & P) ? s + 2 * Me::UP : s + 3 * Me::UP;
-        if ((*Me::pawnAttacks)[J] & E) score -= open ? packScore(10, 15) : packScore(5, 5);
-      }
-    } else {
-      // Step 3.6. Isolated.
-      if (open)
-        score -= doubled ? packScore(25, 38) : packScore(15, 20);
-      else
-        score -= doubled ? packScore(9, 16) : packScore(5, 8);
-    }
-    // Step 3.7. Passed and unopposed pawns, only on an open file.
-    if (!open) continue;
     const Bitboard defenders = (*Me::enemyPawnAttacks)[s] & P;
     const Bitboard span = (*Me::passedSpan)[s] & E;
     const Bitboard sentries = (*Me::pawnAttacks)[s] & E;
@@ -133,9 +190,8 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
     score += v;
     passers |= bit(s);
     if (rr >= 3) {
-      const Square x = s + Me::UP;
-      score += packScore(
-          0, kingDistance<C>(EK, x) * ENEMY_KING_FACTOR[rr] - kingDistance<C>(K, x) * OWN_KING_FACTOR[rr]);
+      const int x = Me::relative(s + Me::UP);
+      score += packScore(0, enemyDistance[x] * ENEMY_KING_FACTOR[rr] - ownDistance[x] * OWN_KING_FACTOR[rr]);
     }
   }
 
@@ -154,8 +210,8 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   if (rok & Me::CASTLE_SHORT) H = std::min(H, shelter<C>(Me::relative(G1)) + 5);
   if (rok & Me::CASTLE_LONG) H = std::min(H, shelter<C>(Me::relative(C1)) + 5);
   e->*View::shelter = packScore(H, 0);
-  e->*View::lightWeight = uint8_t(light);
-  e->*View::darkWeight = uint8_t(dark);
+  e->*View::lightWeight = uint8_t(weights);
+  e->*View::darkWeight = uint8_t(weights >> 8);
   e->*View::passedFiles = uint8_t(passedFiles);
   return score;
 }
