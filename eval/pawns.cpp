@@ -128,13 +128,15 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   const uint8_t* ownDistance = kingDistances<C>(K);
   const uint8_t* enemyDistance = kingDistances<C>(EK);
   const Bitboard blocked = P & Me::backward(E);
-  int weights = 0;
+  int weights = 0, ownNearest = ownMin, enemyNearest = enemyMin;
   for (Bitboard b = P; b; b &= b - 1) {
     const Square s = lowestBit(b);
-    ownMin = std::min(ownMin, int(ownDistance[Me::relative(s)]));
-    enemyMin = std::min(enemyMin, int(enemyDistance[Me::relative(s)]));
+    ownNearest = std::min(ownNearest, int(ownDistance[Me::relative(s)]));
+    enemyNearest = std::min(enemyNearest, int(enemyDistance[Me::relative(s)]));
     weights += COMPLEX_WEIGHT.w[s] << ((blocked >> s) & 1);
   }
+  ownMin = ownNearest;
+  enemyMin = enemyNearest;
 
   // Step 3.3. Gaps: a pawn two files to the left on the same rank and no
   // pawn on the file between at this rank or ahead of it.
