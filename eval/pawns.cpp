@@ -102,41 +102,51 @@ const uint8_t* kingDistances(Square k) {
   return KING_DISTANCE.d[Colour<C>::relative(k)];
 }
 
+// The terms of one pawn structure that depend on the pawns alone (not on
+// the kings or the castling rights), kept for the structures met lately:
+// a king move changes the pawn key but keeps them. The white pawns are
+// stored with bit a1 flipped so that an empty (zero) slot matches no
+// position: no pawn stands on the first rank.
+struct PawnStructure {
+  Bitboard whitePawnsFlipped, blackPawns;
+  PackedScore score;  // white's view
+  // By colour (WHITE / BLACK).
+  uint8_t lightWeight[2], darkWeight[2], passedFiles[2], drawFactor[2];
+};
+constexpr int STRUCTURE_CACHE_SIZE = 1024;
+PawnStructure structureCache[STRUCTURE_CACHE_SIZE];
+
+// The slot of a pair of pawn sets.
+int structureSlot(Bitboard white, Bitboard black) {
+  return int((white * 0x9E3779B97F4A7C15ULL ^ black * 0xC2B2AE3D27D4EB4FULL) >> 54);
+}
+
 }  // namespace
 
 namespace twin {
 
-// The pawn structure of colour C from C's view; fills C's fields of the
-// entry and folds the king distances into ownMin and enemyMin. The terms
-// that depend on a pawn's file neighbours and file alone are counted over
-// whole sets; only the king distances and colour weights visit every pawn,
-// the backward and passed-pawn tests only their candidates.
+// The pawn structure of colour C from C's view, the terms that depend on
+// the pawns alone; fills C's fields of the record. The terms that depend
+// on a pawn's file neighbours and file alone are counted over whole sets;
+// the backward and passed-pawn tests visit only their candidates.
 template <int C>
-PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
+PackedScore pawnStructure(PawnStructure& ps) {
   using Me = Colour<C>;
   using View = PawnView<C>;
   const Bitboard P = board.bitboards[Me::PAWN], E = board.bitboards[Me::E_PAWN];
-  const Square K = board.*Me::kingSquare, EK = board.*Me::enemyKingSquare;
   const int ownFiles = filesOf(P);
   PackedScore score = 0;
 
   // Step 1. Pawn islands.
   score -= packScore(0, 3 * popCount(Bitboard(ownFiles & ~(ownFiles << 1))));
 
-  // Steps 3.1 and 3.2. King proximity and colour weights (doubled when
-  // blocked by an enemy pawn), pawn by pawn.
-  const uint8_t* ownDistance = kingDistances<C>(K);
-  const uint8_t* enemyDistance = kingDistances<C>(EK);
+  // Step 3.2. Colour weights, doubled when blocked by an enemy pawn.
   const Bitboard blocked = P & Me::backward(E);
-  int weights = 0, ownNearest = ownMin, enemyNearest = enemyMin;
+  int weights = 0;
   for (Bitboard b = P; b; b &= b - 1) {
     const Square s = lowestBit(b);
-    ownNearest = std::min(ownNearest, int(ownDistance[Me::relative(s)]));
-    enemyNearest = std::min(enemyNearest, int(enemyDistance[Me::relative(s)]));
     weights += COMPLEX_WEIGHT.w[s] << ((blocked >> s) & 1);
   }
-  ownMin = ownNearest;
-  enemyMin = enemyNearest;
 
   // Step 3.3. Gaps: a pawn two files to the left on the same rank and no
   // pawn on the file between at this rank or ahead of it.
@@ -169,7 +179,8 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
            packScore(9, 16) * popCount(isolated & ~open & doubled);
 
   // Step 3.7. Passed and unopposed pawns, only on an open file, in
-  // increasing square order.
+  // increasing square order (the king distances of the passers follow in
+  // kingTerms).
   int passedFiles = 0;
   Bitboard passers = 0;
   for (Bitboard b = open; b; b &= b - 1) {
@@ -191,10 +202,51 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
     passedFiles |= 1 << f;
     score += v;
     passers |= bit(s);
-    if (rr >= 3) {
-      const int x = Me::relative(s + Me::UP);
-      score += packScore(0, enemyDistance[x] * ENEMY_KING_FACTOR[rr] - ownDistance[x] * OWN_KING_FACTOR[rr]);
-    }
+  }
+
+  // Step 8. Draw factor of a thin structure.
+  const int enemyFiles = filesOf(E);
+  ps.drawFactor[C] = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
+                             DRAW_STEP[popCount(Bitboard(ownFiles))]);
+  ps.lightWeight[C] = uint8_t(weights);
+  ps.darkWeight[C] = uint8_t(weights >> 8);
+  ps.passedFiles[C] = uint8_t(passedFiles);
+  return score;
+}
+
+// The terms of colour C that involve the kings or the castling rights, from
+// C's view: the king distances of the passed pawns (folding the distances to
+// every pawn into ownMin and enemyMin), a loose enemy pawn next to the king,
+// the castling rights and the shelter, which goes into the entry.
+template <int C>
+PackedScore kingTerms(PawnEntry* e, int passedFiles, int& ownMin, int& enemyMin) {
+  using Me = Colour<C>;
+  using View = PawnView<C>;
+  const Bitboard P = board.bitboards[Me::PAWN], E = board.bitboards[Me::E_PAWN];
+  const Square K = board.*Me::kingSquare, EK = board.*Me::enemyKingSquare;
+  const uint8_t* ownDistance = kingDistances<C>(K);
+  const uint8_t* enemyDistance = kingDistances<C>(EK);
+  PackedScore score = 0;
+
+  // Step 3.1. King proximity.
+  int ownNearest = ownMin, enemyNearest = enemyMin;
+  for (Bitboard b = P; b; b &= b - 1) {
+    const int s = Me::relative(lowestBit(b));
+    ownNearest = std::min(ownNearest, int(ownDistance[s]));
+    enemyNearest = std::min(enemyNearest, int(enemyDistance[s]));
+  }
+  ownMin = ownNearest;
+  enemyMin = enemyNearest;
+
+  // Step 3.7, the king distances of the passed pawns on rank 4 or higher
+  // (the front pawn of each passed file).
+  const Bitboard advanced = View::ranksFromRelative(3);
+  for (Bitboard b = P & ~View::fillBehind(Me::backward(P)) & fileSquares(passedFiles) & advanced; b;
+       b &= b - 1) {
+    const Square s = lowestBit(b);
+    const int rr = Me::relativeRank(s);
+    const int x = Me::relative(s + Me::UP);
+    score += packScore(0, enemyDistance[x] * ENEMY_KING_FACTOR[rr] - ownDistance[x] * OWN_KING_FACTOR[rr]);
   }
 
   // Step 6. A loose enemy pawn next to our king.
@@ -203,18 +255,11 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   const int rok = currentState->rok;
   if (rok & Me::CASTLE_SHORT) score += packScore(5, 0);
   if (rok & Me::CASTLE_LONG) score += packScore(5, 0);
-  // Step 8. Draw factor of a thin structure.
-  const int enemyFiles = filesOf(E);
-  e->*View::drawFactor = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
-                                 DRAW_STEP[popCount(Bitboard(ownFiles))]);
   // Step 9. Shelter, where castling may still improve it.
   int H = shelter<C>(K);
   if (rok & Me::CASTLE_SHORT) H = std::min(H, shelter<C>(Me::relative(G1)) + 5);
   if (rok & Me::CASTLE_LONG) H = std::min(H, shelter<C>(Me::relative(C1)) + 5);
   e->*View::shelter = packScore(H, 0);
-  e->*View::lightWeight = uint8_t(weights);
-  e->*View::darkWeight = uint8_t(weights >> 8);
-  e->*View::passedFiles = uint8_t(passedFiles);
   return score;
 }
 
@@ -223,10 +268,28 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
 // Scores the pawn structure of the current position into the entry and
 // tags it with the pawn key.
 void evaluatePawns(PawnEntry* entry) {
+  const Bitboard white = board.bitboards[BELpesh], black = board.bitboards[CHEpesh];
+  // Steps 1, 3 (but the king distances) and 8 for each side, unless the
+  // structure was met lately.
+  PawnStructure& ps = structureCache[structureSlot(white, black)];
+  if (ps.whitePawnsFlipped != (white ^ bit(A1)) || ps.blackPawns != black) {
+    ps.score = twin::pawnStructure<WHITE>(ps) - twin::pawnStructure<BLACK>(ps);
+    ps.whitePawnsFlipped = white ^ bit(A1);
+    ps.blackPawns = black;
+  }
   // Step 2. King proximity accumulators.
   int wkMin = 10000, bkMin = 10000;
-  // Steps 1, 3, 4 and 6 to 9 for each side.
-  PackedScore score = twin::pawnSide<WHITE>(entry, wkMin, bkMin) - twin::pawnSide<BLACK>(entry, bkMin, wkMin);
+  // Steps 3.1, 3.7 (king distances), 6, 7 and 9 for each side.
+  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.passedFiles[WHITE], wkMin, bkMin) -
+                      twin::kingTerms<BLACK>(entry, ps.passedFiles[BLACK], bkMin, wkMin);
+  entry->whiteLightWeight = ps.lightWeight[WHITE];
+  entry->whiteDarkWeight = ps.darkWeight[WHITE];
+  entry->blackLightWeight = ps.lightWeight[BLACK];
+  entry->blackDarkWeight = ps.darkWeight[BLACK];
+  entry->whitePassedFiles = ps.passedFiles[WHITE];
+  entry->blackPassedFiles = ps.passedFiles[BLACK];
+  entry->whiteDrawFactor = ps.drawFactor[WHITE];
+  entry->blackDrawFactor = ps.drawFactor[BLACK];
   // Step 5.
   if (board.bitboards[BELpesh] | board.bitboards[CHEpesh]) score += packScore(0, bkMin - wkMin);
   entry->score = score;
