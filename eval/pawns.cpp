@@ -102,6 +102,33 @@ const uint8_t* kingDistances(Square k) {
   return KING_DISTANCE.d[Colour<C>::relative(k)];
 }
 
+// The squares within king distance 3i (i = 0..14) of a king on k, for white
+// pawns (the distances are multiples of 3 up to 42); black pawns read them
+// with the board mirrored by rank.
+struct KingBoxes {
+  Bitboard within[64][15];
+};
+constexpr KingBoxes makeKingBoxes() {
+  KingBoxes t{};
+  for (Square k = 0; k < 64; k++)
+    for (int i = 0; i < 15; i++)
+      for (Square x = 0; x < 64; x++)
+        if (KING_DISTANCE.d[k][x] <= 3 * i) t.within[k][i] |= bit(x);
+  return t;
+}
+constexpr KingBoxes KING_BOXES = makeKingBoxes();
+
+// The smallest king distance from k to a pawn, white pawns by the white
+// rule and black pawns (given mirrored by rank) by the black one; 10000
+// without pawns.
+int nearestPawn(Square k, Bitboard white, Bitboard blackMirrored) {
+  const Bitboard* forWhite = KING_BOXES.within[k];
+  const Bitboard* forBlack = KING_BOXES.within[k ^ 56];
+  for (int i = 0; i < 15; i++)
+    if ((white & forWhite[i]) | (blackMirrored & forBlack[i])) return 3 * i;
+  return 10000;
+}
+
 // The terms of one pawn structure that depend on the pawns alone (not on
 // the kings or the castling rights), kept for the structures met lately:
 // a king move changes the pawn key but keeps them. The white pawns are
@@ -215,11 +242,11 @@ PackedScore pawnStructure(PawnStructure& ps) {
 }
 
 // The terms of colour C that involve the kings or the castling rights, from
-// C's view: the king distances of the passed pawns (folding the distances to
-// every pawn into ownMin and enemyMin), a loose enemy pawn next to the king,
-// the castling rights and the shelter, which goes into the entry.
+// C's view: the king distances of the passed pawns, a loose enemy pawn next
+// to the king, the castling rights and the shelter, which goes into the
+// entry.
 template <int C>
-PackedScore kingTerms(PawnEntry* e, int passedFiles, int& ownMin, int& enemyMin) {
+PackedScore kingTerms(PawnEntry* e, int passedFiles) {
   using Me = Colour<C>;
   using View = PawnView<C>;
   const Bitboard P = board.bitboards[Me::PAWN], E = board.bitboards[Me::E_PAWN];
@@ -227,16 +254,6 @@ PackedScore kingTerms(PawnEntry* e, int passedFiles, int& ownMin, int& enemyMin)
   const uint8_t* ownDistance = kingDistances<C>(K);
   const uint8_t* enemyDistance = kingDistances<C>(EK);
   PackedScore score = 0;
-
-  // Step 3.1. King proximity.
-  int ownNearest = ownMin, enemyNearest = enemyMin;
-  for (Bitboard b = P; b; b &= b - 1) {
-    const int s = Me::relative(lowestBit(b));
-    ownNearest = std::min(ownNearest, int(ownDistance[s]));
-    enemyNearest = std::min(enemyNearest, int(enemyDistance[s]));
-  }
-  ownMin = ownNearest;
-  enemyMin = enemyNearest;
 
   // Step 3.7, the king distances of the passed pawns on rank 4 or higher
   // (the front pawn of each passed file).
@@ -277,11 +294,9 @@ void evaluatePawns(PawnEntry* entry) {
     ps.whitePawnsFlipped = white ^ bit(A1);
     ps.blackPawns = black;
   }
-  // Step 2. King proximity accumulators.
-  int wkMin = 10000, bkMin = 10000;
-  // Steps 3.1, 3.7 (king distances), 6, 7 and 9 for each side.
-  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.passedFiles[WHITE], wkMin, bkMin) -
-                      twin::kingTerms<BLACK>(entry, ps.passedFiles[BLACK], bkMin, wkMin);
+  // Steps 3.7 (king distances), 6, 7 and 9 for each side.
+  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.passedFiles[WHITE]) -
+                      twin::kingTerms<BLACK>(entry, ps.passedFiles[BLACK]);
   entry->whiteLightWeight = ps.lightWeight[WHITE];
   entry->whiteDarkWeight = ps.darkWeight[WHITE];
   entry->blackLightWeight = ps.lightWeight[BLACK];
@@ -290,8 +305,12 @@ void evaluatePawns(PawnEntry* entry) {
   entry->blackPassedFiles = ps.passedFiles[BLACK];
   entry->whiteDrawFactor = ps.drawFactor[WHITE];
   entry->blackDrawFactor = ps.drawFactor[BLACK];
-  // Step 5.
-  if (board.bitboards[BELpesh] | board.bitboards[CHEpesh]) score += packScore(0, bkMin - wkMin);
+  // Steps 2, 3.1 and 5. King proximity: the nearest pawn of either colour.
+  if (white | black) {
+    const Bitboard blackMirrored = __builtin_bswap64(black);
+    score += packScore(0, nearestPawn(board.blackKingSquare, white, blackMirrored) -
+                              nearestPawn(board.whiteKingSquare, white, blackMirrored));
+  }
   entry->score = score;
   entry->key = currentState->pawnKey;
 }
