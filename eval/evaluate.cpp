@@ -37,15 +37,17 @@ bool countsFitTable() {
 // directly (only the has-pieces flags then), unless the counts fit again,
 // in which case the out-of-table bit is cleared.
 inline void lookUpMaterial(PositionState* st, int& d, int& m) {
-  if ((st->material & MATERIAL_OUT_OF_TABLE) && !countsFitTable()) {
-    const Bitboard* bb = board.bitboards;
-    d = countMaterial();
-    m = 128;
-    st->materialFlags = ((bb[BEL] & ~(bb[BELpesh] | bb[BELkor])) ? WHITE_HAS_PIECES : 0) |
-                        ((bb[CHE] & ~(bb[CHEpesh] | bb[CHEkor])) ? BLACK_HAS_PIECES : 0);
-    return;
+  if (st->material & MATERIAL_OUT_OF_TABLE) {
+    if (!countsFitTable()) {
+      const Bitboard* bb = board.bitboards;
+      d = countMaterial();
+      m = 128;
+      st->materialFlags = ((bb[BEL] & ~(bb[BELpesh] | bb[BELkor])) ? WHITE_HAS_PIECES : 0) |
+                          ((bb[CHE] & ~(bb[CHEpesh] | bb[CHEkor])) ? BLACK_HAS_PIECES : 0);
+      return;
+    }
+    st->material &= ~MATERIAL_OUT_OF_TABLE;
   }
-  st->material &= ~MATERIAL_OUT_OF_TABLE;
   const MaterialEntry& e = MaterialTable[materialIndex(st->material)];
   d = e.value;
   m = e.multiplier;
@@ -177,7 +179,8 @@ int finishScore(PackedScore A, int d, int m, int phase, const PawnEntry* entry, 
 
 // The static evaluation of the current position, from the side to move's
 // view, with the attack, checker and blocker sets; low/high is the window of
-// the side that made `move`.
+// the side that made `move`. On the cache-hit and lazy exits the attack pass
+// runs last: it reads only the board.
 void evaluate(int low, int high, Move move) {
   PositionState* const st = currentState;
   const PositionState* const prev = previousState();
@@ -191,10 +194,10 @@ void evaluate(int low, int high, Move move) {
   const uint64_t slot = EvalCache[st->key & (EVAL_CACHE_SIZE - 1)];
   if ((st->key ^ slot) < 65536) {
     st->lazyEval = 0;
-    computeAttacks();
     st->eval = int16_t(uint16_t(slot));
     st->positional = (whiteToMove ? st->eval : -st->eval) - d;
     gainAfter(move, prev);
+    computeAttacks();
     return;
   }
 

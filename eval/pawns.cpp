@@ -31,6 +31,20 @@ constexpr uint8_t WEIGHT_BY_RANK[8][8] = {
     {1, 2, 3, 5, 5, 3, 2, 1}, {1, 2, 3, 3, 3, 3, 2, 1}, {1, 1, 2, 2, 2, 2, 1, 1}, {0, 0, 0, 0, 0, 0, 0, 0},
 };
 
+// The same weights ready to be summed for both colour complexes at once:
+// light squares in the low byte, dark squares in the high byte (eight
+// doubled weights stay below 256).
+struct ComplexWeights {
+  uint16_t w[64];
+};
+constexpr ComplexWeights makeComplexWeights() {
+  ComplexWeights t{};
+  for (Square s = 0; s < 64; s++)
+    t.w[s] = uint16_t(WEIGHT_BY_RANK[rankOf(s)][fileOf(s)] << (isDarkSquare(s) ? 8 : 0));
+  return t;
+}
+constexpr ComplexWeights COMPLEX_WEIGHT = makeComplexWeights();
+
 // By the pawn's rank counted from its own side (index 0 = first rank).
 constexpr PackedScore UNOPPOSED[8] = {0, 0, 0, packScore(5, 5), packScore(10, 12), packScore(20, 25), 0, 0};
 constexpr PackedScore PASSED[8] = {
@@ -46,6 +60,8 @@ constexpr int OWN_KING_FACTOR[8] = {0, 0, 0, 1, 2, 3, 5, 0};
 // Draw-factor steps by a number of files.
 constexpr int DRAW_STEP[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
 
+constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
+
 // Bit f set when the set has a man on file f.
 int filesOf(Bitboard b) {
   b |= b >> 32;
@@ -54,68 +70,149 @@ int filesOf(Bitboard b) {
   return int(b & 0xFF);
 }
 
-// King distance to a square relevant to a pawn of colour C: ranks count half
-// when the king stands ahead of the square in the pawn's direction.
+// Every square of the files whose bits are set in `files`.
+Bitboard fileSquares(int files) { return Bitboard(files) * FILE_A; }
+
+// The squares next to a square of b on the same rank.
+Bitboard sideways(Bitboard b) { return ((b & ~FILE_H) << 1) | ((b & ~FILE_A) >> 1); }
+
+// King distance to a square relevant to a white pawn, by king square and
+// square: ranks count half when the king stands ahead of the square. A black
+// pawn reads it with both squares mirrored by rank.
+struct KingDistances {
+  uint8_t d[64][64];
+};
+constexpr KingDistances makeKingDistances() {
+  KingDistances t{};
+  for (Square k = 0; k < 64; k++)
+    for (Square x = 0; x < 64; x++) {
+      const int df = fileOf(k) > fileOf(x) ? fileOf(k) - fileOf(x) : fileOf(x) - fileOf(k);
+      const int dr = rankOf(k) > rankOf(x) ? rankOf(k) - rankOf(x) : rankOf(x) - rankOf(k);
+      const int m = rankOf(k) > rankOf(x) ? 3 : 6;
+      t.d[k][x] = uint8_t(6 * df > m * dr ? 6 * df : m * dr);
+    }
+  return t;
+}
+constexpr KingDistances KING_DISTANCE = makeKingDistances();
+
+// The king distances of a king on k to the squares relevant to pawns of
+// colour C, indexed by Colour<C>::relative(square).
 template <int C>
-int kingDistance(Square k, Square x) {
-  const int df = std::abs(fileOf(k) - fileOf(x)), dr = std::abs(rankOf(k) - rankOf(x));
-  const int m = Colour<C>::relativeRank(k) > Colour<C>::relativeRank(x) ? 3 : 6;
-  return std::max(6 * df, m * dr);
+const uint8_t* kingDistances(Square k) {
+  return KING_DISTANCE.d[Colour<C>::relative(k)];
+}
+
+// The squares within king distance 3i (i = 0..14) of a king on k, for white
+// pawns (the distances are multiples of 3 up to 42); black pawns read them
+// with the board mirrored by rank.
+struct KingBoxes {
+  Bitboard within[64][15];
+};
+constexpr KingBoxes makeKingBoxes() {
+  KingBoxes t{};
+  for (Square k = 0; k < 64; k++)
+    for (int i = 0; i < 15; i++)
+      for (Square x = 0; x < 64; x++)
+        if (KING_DISTANCE.d[k][x] <= 3 * i) t.within[k][i] |= bit(x);
+  return t;
+}
+constexpr KingBoxes KING_BOXES = makeKingBoxes();
+
+// The smallest king distance from k to a pawn, white pawns by the white
+// rule and black pawns (given mirrored by rank) by the black one; 10000
+// without pawns.
+int nearestPawn(Square k, Bitboard white, Bitboard blackMirrored) {
+  const Bitboard* forWhite = KING_BOXES.within[k];
+  const Bitboard* forBlack = KING_BOXES.within[k ^ 56];
+  for (int i = 0; i < 15; i++)
+    if ((white & forWhite[i]) | (blackMirrored & forBlack[i])) return 3 * i;
+  return 10000;
+}
+
+// The terms of one pawn structure that depend on the pawns alone (not on
+// the kings or the castling rights), kept for the structures met lately:
+// a king move changes the pawn key but keeps them. The white pawns are
+// stored with bit a1 flipped so that an empty (zero) slot matches no
+// position: no pawn stands on the first rank.
+struct PawnStructure {
+  Bitboard whitePawnsFlipped, blackPawns;
+  PackedScore score;  // white's view
+  // By colour (WHITE / BLACK).
+  uint8_t lightWeight[2], darkWeight[2], passedFiles[2], drawFactor[2];
+};
+constexpr int STRUCTURE_CACHE_SIZE = 1024;
+PawnStructure structureCache[STRUCTURE_CACHE_SIZE];
+
+// The slot of a pair of pawn sets.
+int structureSlot(Bitboard white, Bitboard black) {
+  return int((white * 0x9E3779B97F4A7C15ULL ^ black * 0xC2B2AE3D27D4EB4FULL) >> 54);
 }
 
 }  // namespace
 
 namespace twin {
 
-// The pawn structure of colour C from C's view; fills C's fields of the
-// entry and folds the king distances into ownMin and enemyMin.
+// The pawn structure of colour C from C's view, the terms that depend on
+// the pawns alone; fills C's fields of the record. The terms that depend
+// on a pawn's file neighbours and file alone are counted over whole sets;
+// the backward and passed-pawn tests visit only their candidates.
 template <int C>
-PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
+PackedScore pawnStructure(PawnStructure& ps) {
   using Me = Colour<C>;
   using View = PawnView<C>;
   const Bitboard P = board.bitboards[Me::PAWN], E = board.bitboards[Me::E_PAWN];
-  const Square K = board.*Me::kingSquare, EK = board.*Me::enemyKingSquare;
   const int ownFiles = filesOf(P);
   PackedScore score = 0;
 
   // Step 1. Pawn islands.
   score -= packScore(0, 3 * popCount(Bitboard(ownFiles & ~(ownFiles << 1))));
 
-  int light = 0, dark = 0, passedFiles = 0;
-  Bitboard passers = 0;
+  // Step 3.2. Colour weights, doubled when blocked by an enemy pawn.
+  const Bitboard blocked = P & Me::backward(E);
+  int weights = 0;
   for (Bitboard b = P; b; b &= b - 1) {
     const Square s = lowestBit(b);
+    weights += COMPLEX_WEIGHT.w[s] << ((blocked >> s) & 1);
+  }
+
+  // Step 3.3. Gaps: a pawn two files to the left on the same rank and no
+  // pawn on the file between at this rank or ahead of it.
+  const Bitboard gaps = P & ((P & ~(FILE_H | FILE_H >> 1)) << 2) & ~((View::fillBehind(P) & ~FILE_H) << 1);
+  score -= packScore(1, 2) * popCount(gaps);
+
+  // Step 3.4. Open: no pawn ahead on the file; doubled: another own pawn
+  // on the file.
+  const Bitboard open = P & ~View::fillBehind(Me::backward(P | E));
+  const Bitboard doubled = P & (View::fillAhead(Me::forward(P)) | View::fillBehind(Me::backward(P)));
+  const Bitboard isolated = P & fileSquares(ownFiles & ~((ownFiles << 1) | (ownFiles >> 1)));
+  const Bitboard supported = P & ~isolated;
+
+  // Step 3.5. Pawns with own pawns on an adjacent file: doubled, and
+  // backward when no neighbour stands level or behind.
+  score -= packScore(4, 8) * popCount(supported & doubled & open) +
+           packScore(2, 4) * popCount(supported & doubled & ~open);
+  for (Bitboard b = supported & ~sideways(View::fillAhead(P)); b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    Square J = s + Me::UP;
+    if (!((*Me::pawnAttacks)[s] & P))
+      J = (Me::forward((*Me::pawnAttacks)[s]) & P) ? s + 2 * Me::UP : s + 3 * Me::UP;
+    if ((*Me::pawnAttacks)[J] & E) score -= (open & bit(s)) ? packScore(10, 15) : packScore(5, 5);
+  }
+
+  // Step 3.6. Isolated pawns.
+  score -= packScore(15, 20) * popCount(isolated & open & ~doubled) +
+           packScore(25, 38) * popCount(isolated & open & doubled) +
+           packScore(5, 8) * popCount(isolated & ~open & ~doubled) +
+           packScore(9, 16) * popCount(isolated & ~open & doubled);
+
+  // Step 3.7. Passed and unopposed pawns, only on an open file, in
+  // increasing square order (the king distances of the passers follow in
+  // kingTerms).
+  int passedFiles = 0;
+  Bitboard passers = 0;
+  for (Bitboard b = open; b; b &= b - 1) {
+    const Square s = lowestBit(b);
     const int f = fileOf(s), rr = Me::relativeRank(s);
-    // Step 3.1. King proximity.
-    ownMin = std::min(ownMin, kingDistance<C>(K, s));
-    enemyMin = std::min(enemyMin, kingDistance<C>(EK, s));
-    // Step 3.2. Colour weight, doubled when blocked by an enemy pawn.
-    const int weight = WEIGHT_BY_RANK[rankOf(s)][f] * ((Me::forward(bit(s)) & E) ? 2 : 1);
-    (isDarkSquare(s) ? dark : light) += weight;
-    // Step 3.3. Gap to a pawn two files to the left.
-    if ((leftNeighbour2[s] & P) && !(fileMask[f - 1] & View::ranksFromRelative(rr) & P))
-      score -= packScore(1, 2);
-    // Step 3.4.
-    const bool open = !((*View::fileAhead)[s] & (P | E));
-    const bool doubled = (fileExcept[s] & P) != 0;
-    if (adjacentFiles[f] & P) {
-      // Step 3.5. Doubled, and backward when no neighbour stands level or behind.
-      if (doubled) score -= open ? packScore(4, 8) : packScore(2, 4);
-      if (!((*View::adjacentLevelOrBehind)[s] & P)) {
-        Square J = s + Me::UP;
-        if (!((*Me::pawnAttacks)[s] & P))
-          J = (Me::forward((*Me::pawnAttacks)[s]) & P) ? s + 2 * Me::UP : s + 3 * Me::UP;
-        if ((*Me::pawnAttacks)[J] & E) score -= open ? packScore(10, 15) : packScore(5, 5);
-      }
-    } else {
-      // Step 3.6. Isolated.
-      if (open)
-        score -= doubled ? packScore(25, 38) : packScore(15, 20);
-      else
-        score -= doubled ? packScore(9, 16) : packScore(5, 8);
-    }
-    // Step 3.7. Passed and unopposed pawns, only on an open file.
-    if (!open) continue;
     const Bitboard defenders = (*Me::enemyPawnAttacks)[s] & P;
     const Bitboard span = (*Me::passedSpan)[s] & E;
     const Bitboard sentries = (*Me::pawnAttacks)[s] & E;
@@ -132,11 +229,41 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
     passedFiles |= 1 << f;
     score += v;
     passers |= bit(s);
-    if (rr >= 3) {
-      const Square x = s + Me::UP;
-      score += packScore(
-          0, kingDistance<C>(EK, x) * ENEMY_KING_FACTOR[rr] - kingDistance<C>(K, x) * OWN_KING_FACTOR[rr]);
-    }
+  }
+
+  // Step 8. Draw factor of a thin structure.
+  const int enemyFiles = filesOf(E);
+  ps.drawFactor[C] = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
+                             DRAW_STEP[popCount(Bitboard(ownFiles))]);
+  ps.lightWeight[C] = uint8_t(weights);
+  ps.darkWeight[C] = uint8_t(weights >> 8);
+  ps.passedFiles[C] = uint8_t(passedFiles);
+  return score;
+}
+
+// The terms of colour C that involve the kings or the castling rights, from
+// C's view: the king distances of the passed pawns, a loose enemy pawn next
+// to the king, the castling rights and the shelter, which goes into the
+// entry.
+template <int C>
+PackedScore kingTerms(PawnEntry* e, int passedFiles) {
+  using Me = Colour<C>;
+  using View = PawnView<C>;
+  const Bitboard P = board.bitboards[Me::PAWN], E = board.bitboards[Me::E_PAWN];
+  const Square K = board.*Me::kingSquare, EK = board.*Me::enemyKingSquare;
+  const uint8_t* ownDistance = kingDistances<C>(K);
+  const uint8_t* enemyDistance = kingDistances<C>(EK);
+  PackedScore score = 0;
+
+  // Step 3.7, the king distances of the passed pawns on rank 4 or higher
+  // (the front pawn of each passed file).
+  const Bitboard advanced = View::ranksFromRelative(3);
+  for (Bitboard b = P & ~View::fillBehind(Me::backward(P)) & fileSquares(passedFiles) & advanced; b;
+       b &= b - 1) {
+    const Square s = lowestBit(b);
+    const int rr = Me::relativeRank(s);
+    const int x = Me::relative(s + Me::UP);
+    score += packScore(0, enemyDistance[x] * ENEMY_KING_FACTOR[rr] - ownDistance[x] * OWN_KING_FACTOR[rr]);
   }
 
   // Step 6. A loose enemy pawn next to our king.
@@ -145,18 +272,11 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
   const int rok = currentState->rok;
   if (rok & Me::CASTLE_SHORT) score += packScore(5, 0);
   if (rok & Me::CASTLE_LONG) score += packScore(5, 0);
-  // Step 8. Draw factor of a thin structure.
-  const int enemyFiles = filesOf(E);
-  e->*View::drawFactor = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
-                                 DRAW_STEP[popCount(Bitboard(ownFiles))]);
   // Step 9. Shelter, where castling may still improve it.
   int H = shelter<C>(K);
   if (rok & Me::CASTLE_SHORT) H = std::min(H, shelter<C>(Me::relative(G1)) + 5);
   if (rok & Me::CASTLE_LONG) H = std::min(H, shelter<C>(Me::relative(C1)) + 5);
   e->*View::shelter = packScore(H, 0);
-  e->*View::lightWeight = uint8_t(light);
-  e->*View::darkWeight = uint8_t(dark);
-  e->*View::passedFiles = uint8_t(passedFiles);
   return score;
 }
 
@@ -165,12 +285,32 @@ PackedScore pawnSide(PawnEntry* e, int& ownMin, int& enemyMin) {
 // Scores the pawn structure of the current position into the entry and
 // tags it with the pawn key.
 void evaluatePawns(PawnEntry* entry) {
-  // Step 2. King proximity accumulators.
-  int wkMin = 10000, bkMin = 10000;
-  // Steps 1, 3, 4 and 6 to 9 for each side.
-  PackedScore score = twin::pawnSide<WHITE>(entry, wkMin, bkMin) - twin::pawnSide<BLACK>(entry, bkMin, wkMin);
-  // Step 5.
-  if (board.bitboards[BELpesh] | board.bitboards[CHEpesh]) score += packScore(0, bkMin - wkMin);
+  const Bitboard white = board.bitboards[BELpesh], black = board.bitboards[CHEpesh];
+  // Steps 1, 3 (but the king distances) and 8 for each side, unless the
+  // structure was met lately.
+  PawnStructure& ps = structureCache[structureSlot(white, black)];
+  if (ps.whitePawnsFlipped != (white ^ bit(A1)) || ps.blackPawns != black) {
+    ps.score = twin::pawnStructure<WHITE>(ps) - twin::pawnStructure<BLACK>(ps);
+    ps.whitePawnsFlipped = white ^ bit(A1);
+    ps.blackPawns = black;
+  }
+  // Steps 3.7 (king distances), 6, 7 and 9 for each side.
+  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.passedFiles[WHITE]) -
+                      twin::kingTerms<BLACK>(entry, ps.passedFiles[BLACK]);
+  entry->whiteLightWeight = ps.lightWeight[WHITE];
+  entry->whiteDarkWeight = ps.darkWeight[WHITE];
+  entry->blackLightWeight = ps.lightWeight[BLACK];
+  entry->blackDarkWeight = ps.darkWeight[BLACK];
+  entry->whitePassedFiles = ps.passedFiles[WHITE];
+  entry->blackPassedFiles = ps.passedFiles[BLACK];
+  entry->whiteDrawFactor = ps.drawFactor[WHITE];
+  entry->blackDrawFactor = ps.drawFactor[BLACK];
+  // Steps 2, 3.1 and 5. King proximity: the nearest pawn of either colour.
+  if (white | black) {
+    const Bitboard blackMirrored = __builtin_bswap64(black);
+    score += packScore(0, nearestPawn(board.blackKingSquare, white, blackMirrored) -
+                              nearestPawn(board.whiteKingSquare, white, blackMirrored));
+  }
   entry->score = score;
   entry->key = currentState->pawnKey;
 }

@@ -3,6 +3,8 @@
 // that each pair is written once as a template on the colour.
 #pragma once
 
+#include <bit>
+
 #include "eval/eval.h"
 
 template <int C>
@@ -30,6 +32,20 @@ struct PawnView<WHITE> {
   // The most advanced and the least advanced square of a non-empty set.
   static int frontmost(Bitboard b) { return highestBit(b); }
   static int rearmost(Bitboard b) { return lowestBit(b); }
+  // The rank counted from this side of the least advanced square of b; 8
+  // when b is empty.
+  static int rearmostRank(Bitboard b) { return std::countr_zero(b) >> 3; }
+  // b with every square ahead of / behind one of its squares on its file.
+  static constexpr Bitboard fillAhead(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+  }
+  static constexpr Bitboard fillBehind(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+  }
   // The square seen with the board turned through 180 degrees for black.
   static constexpr Square turned(Square s) { return s; }
 };
@@ -50,6 +66,17 @@ struct PawnView<BLACK> {
   static Bitboard ranksFromRelative(int k) { return ranksUpTo[7 - k]; }
   static int frontmost(Bitboard b) { return lowestBit(b); }
   static int rearmost(Bitboard b) { return highestBit(b); }
+  static int rearmostRank(Bitboard b) { return std::countl_zero(b) >> 3; }
+  static constexpr Bitboard fillAhead(Bitboard b) {
+    b |= b >> 8;
+    b |= b >> 16;
+    return b | b >> 32;
+  }
+  static constexpr Bitboard fillBehind(Bitboard b) {
+    b |= b << 8;
+    b |= b << 16;
+    return b | b << 32;
+  }
   static constexpr Square turned(Square s) { return 63 - s; }
 };
 

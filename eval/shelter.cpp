@@ -3,15 +3,17 @@
 // toward the centre is bare. One record per king file names the three files
 // (edge side, middle, centre side) and holds the penalty arrays, indexed by
 // the rank of a pawn counted from the king's side (0 = no such pawn).
+// Each array also carries the no-pawn value at index 8, where the rank scan
+// of an empty set lands, so that no test for an empty set is needed.
 #include "eval/pawnview.h"
 
 namespace {
 
 struct ShelterRecord {
   Bitboard files[3];  // edge side, middle, centre side
-  uint8_t own[3][8];
-  uint8_t enemy[3][8];
-  uint8_t diagonal[8];
+  uint8_t own[3][9];
+  uint8_t enemy[3][9];
+  uint8_t diagonal[9];
 };
 
 ShelterRecord shelterRecords[8];
@@ -45,13 +47,13 @@ void initKingShelter() {
     ShelterRecord& rec = shelterRecords[kf];
     for (int i = 0; i < 3; i++) {
       rec.files[i] = fileMask[SHELTER_FILES[kf][i]];
-      for (int r = 0; r < 8; r++) {
-        rec.own[i][r] = OWN_PENALTY[i][r];
-        rec.enemy[i][r] = STORM_PENALTY[i][r];
+      for (int r = 0; r < 9; r++) {
+        rec.own[i][r] = OWN_PENALTY[i][r & 7];
+        rec.enemy[i][r] = STORM_PENALTY[i][r & 7];
       }
     }
     const int edgeDistance = kf < 4 ? kf : 7 - kf;
-    for (int r = 0; r < 8; r++) rec.diagonal[r] = DIAGONAL_PENALTY[edgeDistance][r];
+    for (int r = 0; r < 9; r++) rec.diagonal[r] = DIAGONAL_PENALTY[edgeDistance][r & 7];
   }
 }
 
@@ -68,16 +70,13 @@ int shelter(Square k) {
   // Step 1. Own pawns: the nearest one on or in front of the king's rank.
   int ownSum = 0, storm = 0;
   for (int i = 0; i < 3; i++) {
-    const Bitboard mine = own & rec.files[i];
-    ownSum += rec.own[i][mine ? Me::relativeRank(View::rearmost(mine)) : 0];
+    ownSum += rec.own[i][View::rearmostRank(own & rec.files[i])];
     // Step 2. Enemy storm: the enemy pawn nearest to our side on the file.
-    const Bitboard theirs = enemy & rec.files[i];
-    storm += rec.enemy[i][theirs ? Me::relativeRank(View::rearmost(theirs)) : 0];
+    storm += rec.enemy[i][View::rearmostRank(enemy & rec.files[i])];
   }
   if (ownSum == 0) ownSum = 10;
   // Step 3. The diagonal toward the centre, forward of the king.
-  const Bitboard diag = own & centreDiagonals[k];
-  const int diagonal = rec.diagonal[diag ? Me::relativeRank(View::rearmost(diag)) : 0];
+  const int diagonal = rec.diagonal[View::rearmostRank(own & centreDiagonals[k])];
   // Step 4.
   return ownSum + storm + diagonal;
 }

@@ -88,6 +88,36 @@ TEST(EvalTablesPawns, BackwardPawns) {
   EXPECT_EQ(e.blackShelter, packScore(124, 0));
 }
 
+// A structure met before with the kings elsewhere keeps its pawn-only terms
+// and gets the king terms of the new king squares: the named positions
+// above, each evaluated after the same pawns with other king squares.
+TEST(EvalTablesPawns, SamePawnsOtherKings) {
+  struct Case {
+    const char* before;
+    const char* fen;
+    int opening, endgame, whiteShelter, blackShelter;
+  };
+  const Case cases[] = {
+      {"7k/5p1p/4p1p1/3P4/2P5/P7/P4P1P/K7 w - - 0 1", "4k3/5p1p/4p1p1/3P4/2P5/P7/P4P1P/6K1 w - - 0 1", -2,
+       -55, 55, 79},
+      {"k7/8/8/4pp2/2P4P/3P4/6P1/7K w - - 0 1", "7k/8/8/4pp2/2P4P/3P4/6P1/K7 w - - 0 1", -10, -17, 140, 124},
+      {"4k2r/8/8/8/8/8/1P6/R2K4 w - - 0 1", "4k2r/8/8/8/8/8/1P6/R3K3 w - - 0 1", -15, -23, 144, 144},
+  };
+  for (const Case& c : cases) {
+    const PawnEntry before = pawnsOf(c.before);
+    const PawnEntry e = pawnsOf(c.fen);
+    EXPECT_EQ(openingOf(e.score), c.opening) << c.fen;
+    EXPECT_EQ(endgameOf(e.score), c.endgame) << c.fen;
+    EXPECT_EQ(e.whiteShelter, packScore(c.whiteShelter, 0)) << c.fen;
+    EXPECT_EQ(e.blackShelter, packScore(c.blackShelter, 0)) << c.fen;
+    EXPECT_EQ(e.whitePassedFiles, before.whitePassedFiles) << c.fen;
+    EXPECT_EQ(e.whiteDrawFactor, before.whiteDrawFactor) << c.fen;
+    EXPECT_EQ(e.blackDrawFactor, before.blackDrawFactor) << c.fen;
+    EXPECT_EQ(e.whiteLightWeight, before.whiteLightWeight) << c.fen;
+    EXPECT_EQ(e.blackDarkWeight, before.blackDarkWeight) << c.fen;
+  }
+}
+
 TEST(EvalTablesPawns, NoPawns) {
   const PawnEntry e = pawnsOf("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
   EXPECT_EQ(e.score, 0);
