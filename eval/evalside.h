@@ -63,9 +63,6 @@ struct PieceContext {
   int threats[2];           // threats against the colour
 };
 
-namespace twin {
 // Terms scored after both sides' pieces (king safety, trapped rooks,
-// threats, edge kings, passed pawns), from side C's view.
-template <int C>
+// threats, edge kings, passed pawns), from white's view.
 PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry);
-}  // namespace twin

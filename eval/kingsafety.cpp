@@ -51,7 +51,7 @@ namespace twin {
 // Final terms 2 to 8 of side C from C's view; the attack sets in x are
 // complete (kings' neighbourhoods included).
 template <int C>
-PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
+inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   using T = Colour<C>;
   using E = EvalSide<C>;
   constexpr int ME = C, OP = T::OPP;
@@ -117,7 +117,9 @@ PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   return score;
 }
 
-template PackedScore finalTerms<WHITE>(const PieceContext&, const PawnEntry*);
-template PackedScore finalTerms<BLACK>(const PieceContext&, const PawnEntry*);
-
 }  // namespace twin
+
+// Final terms 2 to 8 of both sides, from white's view.
+PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
+  return twin::finalTerms<WHITE>(x, entry) - twin::finalTerms<BLACK>(x, entry);
+}

@@ -349,8 +349,7 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
     x.checkers[BLACK] |= bit(blackKing);
   }
 
-  score += twin::finalTerms<WHITE>(x, entry);
-  score -= twin::finalTerms<BLACK>(x, entry);
+  score += finalTerms(x, entry);
   A += score;
 
   PositionState* st = currentState;
