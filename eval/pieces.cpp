@@ -206,16 +206,17 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     if ((bit(s) & OUTPOST) && !(enemyPawns & E::adjacentAhead(s)) && (x.pawnAttacks[ME] & bit(s)))
       score += (a & rankMask[rankOf(s)] & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
     // Step 8. Sixth, seventh and eighth ranks.
-    const int rank = T::relativeRank(s);
-    if (rank == 5) {
-      constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
-      if ((enemyPawns & UPPER) || (enemyKingBit & UPPER)) score += S(5, 15);
-    } else if (rank == 6) {
-      if ((enemyPawns & T::RANK_7) || (enemyKingBit & (T::RANK_7 | T::RANK_8)))
-        score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
-                                                                                                : S(10, 30);
-    } else if (rank == 7) {
-      if (enemyKingBit & T::RANK_8) score += S(5, 10);
+    if (bit(s) & (T::RANK_6 | T::RANK_7 | T::RANK_8)) {
+      if (bit(s) & T::RANK_6) {
+        constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
+        if ((enemyPawns & UPPER) || (enemyKingBit & UPPER)) score += S(5, 15);
+      } else if (bit(s) & T::RANK_7) {
+        if ((enemyPawns & T::RANK_7) || (enemyKingBit & (T::RANK_7 | T::RANK_8)))
+          score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
+                                                                                                  : S(10, 30);
+      } else if (enemyKingBit & T::RANK_8) {
+        score += S(5, 10);
+      }
     }
     // Step 9. King zone.
     if (a & enemyZone) {
