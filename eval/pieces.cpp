@@ -227,13 +227,12 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
 
   // Bishops, light- and dark-squared in one pass: the colour complex and
   // the pawn-weight penalty follow the colour of the bishop's square.
-  const int lightPenalty = entry->*E::lightWeight + entry->*E::enemyLightWeight / 2;
-  const int darkPenalty = entry->*E::darkWeight + entry->*E::enemyDarkWeight / 2;
   for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const bool dark = isDarkSquare(s);
     const Bitboard complex = dark ? DARK_SQUARES : LIGHT_SQUARES;
-    const int weightPenalty = dark ? darkPenalty : lightPenalty;
+    const int weightPenalty = dark ? entry->*E::darkWeight + entry->*E::enemyDarkWeight / 2
+                                   : entry->*E::lightWeight + entry->*E::enemyLightWeight / 2;
     const Bitboard onA8H1 = a8h1AttacksOf(s, occA8H1), onA1H8 = a1h8AttacksOf(s, occA1H8);
     const Bitboard a = onA8H1 | onA1H8;
     // Step 1. Alignment with the enemy king (the shared line only, as for
