@@ -209,9 +209,9 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     if (bit(s) & (T::RANK_6 | T::RANK_7 | T::RANK_8)) {
       if (bit(s) & T::RANK_6) {
         constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
-        if ((enemyPawns & UPPER) || (enemyKingBit & UPPER)) score += S(5, 15);
+        if ((enemyPawns | enemyKingBit) & UPPER) score += S(5, 15);
       } else if (bit(s) & T::RANK_7) {
-        if ((enemyPawns & T::RANK_7) || (enemyKingBit & (T::RANK_7 | T::RANK_8)))
+        if ((enemyPawns & T::RANK_7) | (enemyKingBit & (T::RANK_7 | T::RANK_8)))
           score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
                                                                                                   : S(10, 30);
       } else if (enemyKingBit & T::RANK_8) {
