@@ -79,7 +79,9 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   // Step 4. King safety of the enemy, only while we have a queen.
   if (bb[T::QUEEN]) {
     const int attackers = x.zoneAttackers[ME] < 8 ? x.zoneAttackers[ME] : 8;
-    score += entry->*E::enemyShelter + S(x.zoneWeight[ME] * attackMultiplier[attackers] / 8, 0);
+    // The product is never negative: an unsigned division is the same and shorter.
+    score +=
+        entry->*E::enemyShelter + S(int(unsigned(x.zoneWeight[ME] * attackMultiplier[attackers]) / 8), 0);
   }
 
   // Step 6. Fewer than two threats against us.
