@@ -167,13 +167,13 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     const Bitboard onRank = rankAttacksOf(s, occ), onFile = fileAttacksOf(s, occFiles), a = onRank | onFile;
     // Step 1. Alignment with the enemy king (the shared line only, as for
     // the queen).
-    const int line = lineKind[s][enemyKing];
-    if (line == LINE_RANK) {
-      if (const Bitboard between = onRank & rankAttacksOf(enemyKing, occ))
+    if (bit(s) & rookLines[enemyKing]) {
+      if (lineKind[s][enemyKing] == LINE_RANK) {
+        if (const Bitboard between = onRank & rankAttacksOf(enemyKing, occ))
+          score += addBlockers<C>(x, between, s, ROOK_LINE);
+      } else if (const Bitboard between = onFile & fileAttacksOf(enemyKing, occFiles)) {
         score += addBlockers<C>(x, between, s, ROOK_LINE);
-    } else if (line == LINE_FILE) {
-      if (const Bitboard between = onFile & fileAttacksOf(enemyKing, occFiles))
-        score += addBlockers<C>(x, between, s, ROOK_LINE);
+      }
     }
     // Step 2. Attacks and checks.
     attacks |= a;
@@ -237,13 +237,13 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     const Bitboard a = onA8H1 | onA1H8;
     // Step 1. Alignment with the enemy king (the shared line only, as for
     // the queen).
-    const int line = lineKind[s][enemyKing];
-    if (line == LINE_A8H1) {
-      if (const Bitboard between = onA8H1 & a8h1AttacksOf(enemyKing, occA8H1))
+    if (bit(s) & bishopLines[enemyKing]) {
+      if (lineKind[s][enemyKing] == LINE_A8H1) {
+        if (const Bitboard between = onA8H1 & a8h1AttacksOf(enemyKing, occA8H1))
+          score += addBlockers<C>(x, between, s, BISHOP_LINE);
+      } else if (const Bitboard between = onA1H8 & a1h8AttacksOf(enemyKing, occA1H8)) {
         score += addBlockers<C>(x, between, s, BISHOP_LINE);
-    } else if (line == LINE_A1H8) {
-      if (const Bitboard between = onA1H8 & a1h8AttacksOf(enemyKing, occA1H8))
-        score += addBlockers<C>(x, between, s, BISHOP_LINE);
+      }
     }
     // Step 2. Attacks and checks.
     attacks |= a;
