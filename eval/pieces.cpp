@@ -121,25 +121,15 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     // Step 1. Alignment with the enemy king. The squares that the queen and
     // a queen on the king's square both attack lie on the line they share,
     // so only that line is looked up from the king.
-    switch (lineKind[q][enemyKing]) {
-      case LINE_A8H1:
-        if (const Bitboard between = onA8H1 & a8h1AttacksOf(enemyKing, occA8H1))
-          score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
-        break;
-      case LINE_A1H8:
-        if (const Bitboard between = onA1H8 & a1h8AttacksOf(enemyKing, occA1H8))
-          score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
-        break;
-      case LINE_RANK:
-        if (const Bitboard between = onRank & rankAttacksOf(enemyKing, occ))
-          score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
-        break;
-      case LINE_FILE:
-        if (const Bitboard between = onFile & fileAttacksOf(enemyKing, occFiles))
-          score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
-        break;
-      default:
-        break;
+    const int line = lineKind[q][enemyKing];
+    if (line <= LINE_A1H8) {
+      const Bitboard between = line == LINE_A8H1 ? onA8H1 & a8h1AttacksOf(enemyKing, occA8H1)
+                                                 : onA1H8 & a1h8AttacksOf(enemyKing, occA1H8);
+      if (between) score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
+    } else if (line != LINE_NONE) {
+      const Bitboard between = line == LINE_RANK ? onRank & rankAttacksOf(enemyKing, occ)
+                                                 : onFile & fileAttacksOf(enemyKing, occFiles);
+      if (between) score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
     }
     // Step 2. Attacks and checks.
     attacks |= a;
