@@ -21,6 +21,9 @@ struct EvalSide<WHITE> {
   // First square of a set met when moving forward, and the last one.
   static int forwardFirst(Bitboard b) { return lowestBit(b); }
   static int forwardLast(Bitboard b) { return highestBit(b); }
+  // Squares on the files beside s on the ranks ahead of s (s not on the
+  // last rank): adjacentFiles[file] & ranksAhead[rank] in one lookup.
+  static Bitboard adjacentAhead(Square s) { return adjacentFrom[s + 8]; }
   static constexpr uint8_t PawnEntry::*passedFiles = &PawnEntry::whitePassedFiles;
   static constexpr uint8_t PawnEntry::*lightWeight = &PawnEntry::whiteLightWeight;
   static constexpr uint8_t PawnEntry::*darkWeight = &PawnEntry::whiteDarkWeight;
@@ -37,6 +40,7 @@ struct EvalSide<BLACK> {
   static constexpr Bitboard (*ranksBehind)[8] = &ranksAbove;
   static int forwardFirst(Bitboard b) { return highestBit(b); }
   static int forwardLast(Bitboard b) { return lowestBit(b); }
+  static Bitboard adjacentAhead(Square s) { return adjacentUpTo[s - 8]; }
   static constexpr uint8_t PawnEntry::*passedFiles = &PawnEntry::blackPassedFiles;
   static constexpr uint8_t PawnEntry::*lightWeight = &PawnEntry::blackLightWeight;
   static constexpr uint8_t PawnEntry::*darkWeight = &PawnEntry::blackDarkWeight;
@@ -59,9 +63,6 @@ struct PieceContext {
   int threats[2];           // threats against the colour
 };
 
-namespace twin {
 // Terms scored after both sides' pieces (king safety, trapped rooks,
-// threats, edge kings, passed pawns), from side C's view.
-template <int C>
+// threats, edge kings, passed pawns), from white's view.
 PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry);
-}  // namespace twin

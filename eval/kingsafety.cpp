@@ -9,6 +9,8 @@ namespace {
 
 constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
 
+constexpr Bitboard EDGE_FILES = 0x8181818181818181ULL;  // the a- and h-files
+
 // King-attack multiplier by the number of attackers (eight or more: 50).
 constexpr int attackMultiplier[9] = {0, 1, 4, 9, 16, 25, 36, 49, 50};
 
@@ -51,7 +53,7 @@ namespace twin {
 // Final terms 2 to 8 of side C from C's view; the attack sets in x are
 // complete (kings' neighbourhoods included).
 template <int C>
-PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
+inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   using T = Colour<C>;
   using E = EvalSide<C>;
   constexpr int ME = C, OP = T::OPP;
@@ -77,24 +79,27 @@ PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   // Step 4. King safety of the enemy, only while we have a queen.
   if (bb[T::QUEEN]) {
     const int attackers = x.zoneAttackers[ME] < 8 ? x.zoneAttackers[ME] : 8;
-    score += entry->*E::enemyShelter + S(x.zoneWeight[ME] * attackMultiplier[attackers] / 8, 0);
+    // The product is never negative: an unsigned division is the same and shorter.
+    score +=
+        entry->*E::enemyShelter + S(int(unsigned(x.zoneWeight[ME] * attackMultiplier[attackers]) / 8), 0);
   }
 
   // Step 6. Fewer than two threats against us.
   if (x.threats[ME] < 2) score += S(15, 25);
 
   // Step 7. Enemy king on an edge file, our rook or queen on the next one.
-  const int kingFile = fileOf(enemyKing);
-  if (kingFile == 0 || kingFile == 7) {
-    const Bitboard next = fileMask[kingFile == 0 ? 1 : 6];
+  if (bit(enemyKing) & EDGE_FILES) {
+    const Bitboard next = fileMask[fileOf(enemyKing) == 0 ? 1 : 6];
     if ((bb[T::ROOK] | bb[T::QUEEN]) & next)
       score += ((bb[BELpesh] | bb[CHEpesh]) & next) ? S(0, 5) : S(5, 20);
   }
 
   // Step 8. Passed pawns: the most advanced pawn of each passed file, from
   // the fourth rank on.
+  const unsigned passedFiles = entry->*E::passedFiles;
+  if (!passedFiles) return score;
   const int kind = currentState->materialFlags & ENDING_KIND;
-  for (unsigned files = entry->*E::passedFiles; files; files &= files - 1) {
+  for (unsigned files = passedFiles; files; files &= files - 1) {
     const Square p = E::forwardLast(ownPawns & fileMask[lowestBit(files)]);
     const int rank = T::relativeRank(p);
     if (rank < 3) continue;
@@ -117,7 +122,9 @@ PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   return score;
 }
 
-template PackedScore finalTerms<WHITE>(const PieceContext&, const PawnEntry*);
-template PackedScore finalTerms<BLACK>(const PieceContext&, const PawnEntry*);
-
 }  // namespace twin
+
+// Final terms 2 to 8 of both sides, from white's view.
+PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
+  return twin::finalTerms<WHITE>(x, entry) - twin::finalTerms<BLACK>(x, entry);
+}

@@ -95,25 +95,41 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard enemyMajors = bb[T::E_ROOK] | bb[T::E_QUEEN];
   const Bitboard enemyPieces = enemyMinors | enemyMajors;
   const Bitboard safeEnemy = safe & enemyAll;
-  const Bitboard kingStraight = rookAttacks(enemyKing), kingDiagonal = bishopAttacks(enemyKing);
+  const Bitboard occ = board.occupied, occFiles = board.occupiedFiles;
+  const Bitboard occA8H1 = board.occupiedA8H1, occA1H8 = board.occupiedA1H8;
   Bitboard attacks = x.attacks[ME], checkers = x.checkers[ME];
   PackedScore score = 0;
 
   // Pawns with a man directly in front.
   score -= S(3, 10) * popCount(T::forward(ownPawns) & board.occupied);
 
+  // Pieces attacked by an enemy pawn (step 5 of queens, rooks and bishops,
+  // step 4 of knights), all at once: a penalty and a threat against us each.
+  const Bitboard ownMinors = bb[T::KNIGHT] | bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP];
+  if (const Bitboard hit = x.pawnAttacks[OP] & (bb[T::QUEEN] | bb[T::ROOK] | ownMinors)) {
+    x.threats[ME] += popCount(hit);
+    score -= S(8, 12) * popCount(hit & bb[T::QUEEN]) + S(7, 10) * popCount(hit & bb[T::ROOK]) +
+             S(5, 7) * popCount(hit & ownMinors);
+  }
+
   // Queens.
   for (Bitboard b = bb[T::QUEEN]; b; b &= b - 1) {
     const Square q = lowestBit(b);
-    const Bitboard diagonal = bishopAttacks(q), straight = rookAttacks(q), a = diagonal | straight;
-    // Step 1. Alignment with the enemy king.
+    const Bitboard onRank = rankAttacksOf(q, occ), onFile = fileAttacksOf(q, occFiles);
+    const Bitboard onA8H1 = a8h1AttacksOf(q, occA8H1), onA1H8 = a1h8AttacksOf(q, occA1H8);
+    const Bitboard straight = onRank | onFile, a = straight | onA8H1 | onA1H8;
+    // Step 1. Alignment with the enemy king. The squares that the queen and
+    // a queen on the king's square both attack lie on the line they share,
+    // so only that line is looked up from the king.
     const int line = lineKind[q][enemyKing];
     if (line <= LINE_A1H8) {
-      if (const Bitboard between = diagonal & kingDiagonal)
-        score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
+      const Bitboard between = line == LINE_A8H1 ? onA8H1 & a8h1AttacksOf(enemyKing, occA8H1)
+                                                 : onA1H8 & a1h8AttacksOf(enemyKing, occA1H8);
+      if (between) score += addBlockers<C>(x, between, q, QUEEN_DIAGONAL);
     } else if (line != LINE_NONE) {
-      if (const Bitboard between = straight & kingStraight)
-        score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
+      const Bitboard between = line == LINE_RANK ? onRank & rankAttacksOf(enemyKing, occ)
+                                                 : onFile & fileAttacksOf(enemyKing, occFiles);
+      if (between) score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
     }
     // Step 2. Attacks and checks.
     attacks |= a;
@@ -121,12 +137,8 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     // Step 3. Mobility.
     score += S(2, 2) * popCount(a & ~own & safe);
     if (a & ownZone) score += S(5, 2);
-    // Steps 4-5. Attacks on enemy men; attacked by a pawn.
+    // Step 4. Attacks on enemy men (step 5 is counted above for all pieces).
     if (a & safeEnemy) score += S(4, 4);
-    if (x.pawnAttacks[OP] & bit(q)) {
-      score -= S(8, 12);
-      x.threats[ME]++;
-    }
     // Step 6. Seventh rank.
     if ((bit(q) & T::RANK_7) && ((enemyKingBit & (T::RANK_7 | T::RANK_8)) || (enemyPawns & T::RANK_7))) {
       score += S(15, 40);
@@ -142,11 +154,16 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   // Rooks.
   for (Bitboard b = bb[T::ROOK]; b; b &= b - 1) {
     const Square s = lowestBit(b);
-    const Bitboard a = rookAttacks(s);
-    // Step 1. Alignment with the enemy king.
-    const int line = lineKind[s][enemyKing];
-    if (line == LINE_RANK || line == LINE_FILE) {
-      if (const Bitboard between = a & kingStraight) score += addBlockers<C>(x, between, s, ROOK_LINE);
+    const Bitboard onRank = rankAttacksOf(s, occ), onFile = fileAttacksOf(s, occFiles), a = onRank | onFile;
+    // Step 1. Alignment with the enemy king (the shared line only, as for
+    // the queen).
+    if (bit(s) & rookLines[enemyKing]) {
+      if (lineKind[s][enemyKing] == LINE_RANK) {
+        if (const Bitboard between = onRank & rankAttacksOf(enemyKing, occ))
+          score += addBlockers<C>(x, between, s, ROOK_LINE);
+      } else if (const Bitboard between = onFile & fileAttacksOf(enemyKing, occFiles)) {
+        score += addBlockers<C>(x, between, s, ROOK_LINE);
+      }
     }
     // Step 2. Attacks and checks.
     attacks |= a;
@@ -154,23 +171,19 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     // Step 3. Mobility (squares of own pieces other than pawns count).
     score += S(2, 3) * popCount(a & ~ownPawns & safe);
     if (a & ownZone) score += S(3, 1);
-    // Steps 4-5. Attacks on enemy men; attacked by a pawn.
+    // Step 4. Attacks on enemy men (step 5 is counted above for all pieces).
     if (a & safe & enemyPawns) score += S(2, 3);
     if (a & safe & enemyMinors) score += S(4, 5);
     if (a & bb[T::E_QUEEN]) {
       score += S(5, 5);
       x.threats[OP]++;
     }
-    if (x.pawnAttacks[OP] & bit(s)) {
-      score -= S(7, 10);
-      x.threats[ME]++;
-    }
     // Step 6. The file ahead.
     const Bitboard ahead = (*E::ahead)[s];
     if (!(ahead & ownPawns)) {
       if (ahead & enemyPawns) {
         const Square p = E::forwardFirst(ahead & enemyPawns);
-        score += (enemyPawns & adjacentFiles[fileOf(p)] & (*E::ranksAhead)[rankOf(p)]) ? S(3, 6) : S(8, 11);
+        score += (enemyPawns & E::adjacentAhead(p)) ? S(3, 6) : S(8, 11);
       } else if (const Bitboard defended = ahead & enemyMinors & x.pawnAttacks[OP]) {
         const Square m = E::forwardFirst(defended);
         score += (ownPawns & adjacentFiles[fileOf(m)] & (*E::ranksBehind)[rankOf(m)]) ? S(18, 11) : S(13, 6);
@@ -180,20 +193,20 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       if (ahead & enemyKingBit) score += S(15, 0);
     }
     // Step 7. Outpost.
-    if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)]) &&
-        (x.pawnAttacks[ME] & bit(s)))
+    if ((bit(s) & OUTPOST) && !(enemyPawns & E::adjacentAhead(s)) && (x.pawnAttacks[ME] & bit(s)))
       score += (a & rankMask[rankOf(s)] & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
     // Step 8. Sixth, seventh and eighth ranks.
-    const int rank = T::relativeRank(s);
-    if (rank == 5) {
-      constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
-      if ((enemyPawns & UPPER) || (enemyKingBit & UPPER)) score += S(5, 15);
-    } else if (rank == 6) {
-      if ((enemyPawns & T::RANK_7) || (enemyKingBit & (T::RANK_7 | T::RANK_8)))
-        score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
-                                                                                                : S(10, 30);
-    } else if (rank == 7) {
-      if (enemyKingBit & T::RANK_8) score += S(5, 10);
+    if (bit(s) & (T::RANK_6 | T::RANK_7 | T::RANK_8)) {
+      if (bit(s) & T::RANK_6) {
+        constexpr Bitboard UPPER = T::RANK_6 | T::RANK_7 | T::RANK_8;
+        if ((enemyPawns | enemyKingBit) & UPPER) score += S(5, 15);
+      } else if (bit(s) & T::RANK_7) {
+        if ((enemyPawns & T::RANK_7) | (enemyKingBit & (T::RANK_7 | T::RANK_8)))
+          score += ((enemyKingBit & T::RANK_8) && (a & (bb[T::QUEEN] | bb[T::ROOK]) & T::RANK_7)) ? S(20, 50)
+                                                                                                  : S(10, 30);
+      } else if (enemyKingBit & T::RANK_8) {
+        score += S(5, 10);
+      }
     }
     // Step 9. King zone.
     if (a & enemyZone) {
@@ -202,51 +215,54 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     }
   }
 
-  // Bishops, one square colour at a time (the colour complex reads it).
-  auto bishops = [&](Bitboard set, Bitboard complex, int weightPenalty) {
-    for (Bitboard b = set; b; b &= b - 1) {
-      const Square s = lowestBit(b);
-      const Bitboard a = bishopAttacks(s);
-      // Step 1. Alignment with the enemy king.
-      if (lineKind[s][enemyKing] <= LINE_A1H8) {
-        if (const Bitboard between = a & kingDiagonal) score += addBlockers<C>(x, between, s, BISHOP_LINE);
-      }
-      // Step 2. Attacks and checks.
-      attacks |= a;
-      if (a & enemyKingBit) checkers |= bit(s);
-      // Step 3. Mobility: forward squares only.
-      score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
-      if (a & ownZone) score += S(2, 1);
-      // Steps 4-5. Attacks on enemy men; attacked by a pawn.
-      if (a & safe & enemyPawns) score += S(3, 4);
-      if (a & safe & bb[T::E_KNIGHT]) score += S(5, 5);
-      if (a & enemyMajors) {
-        score += S(7, 10);
-        x.threats[OP]++;
-      }
-      if (x.pawnAttacks[OP] & bit(s)) {
-        score -= S(5, 7);
-        x.threats[ME]++;
-      }
-      // Step 6. Colour complex: loose enemy pawns behind it, pawns of its colour.
-      score += S(0, 2) * popCount(enemyPawns & complex & (*E::ranksBehind)[rankOf(s)] & safe);
-      score -= S(1, 1) * weightPenalty;
-      // Step 7. Outpost.
-      if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)]) &&
-          (x.pawnAttacks[ME] & bit(s)))
-        score += (a & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
-      // Step 8. Trapped by enemy pawns.
-      if (trappedBishop.pawn[s] & enemyPawns)
-        score -= (trappedBishop.second[s] & enemyPawns) ? S(80, 80) : S(40, 40);
-      // Step 9. King zone.
-      if (a & enemyZone) {
-        x.zoneAttackers[ME]++;
-        x.zoneWeight[ME] += 15;
+  // Bishops, light- and dark-squared in one pass: the colour complex and
+  // the pawn-weight penalty follow the colour of the bishop's square.
+  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const bool dark = isDarkSquare(s);
+    const Bitboard complex = dark ? DARK_SQUARES : LIGHT_SQUARES;
+    const int weightPenalty = dark ? entry->*E::darkWeight + entry->*E::enemyDarkWeight / 2
+                                   : entry->*E::lightWeight + entry->*E::enemyLightWeight / 2;
+    const Bitboard onA8H1 = a8h1AttacksOf(s, occA8H1), onA1H8 = a1h8AttacksOf(s, occA1H8);
+    const Bitboard a = onA8H1 | onA1H8;
+    // Step 1. Alignment with the enemy king (the shared line only, as for
+    // the queen).
+    if (bit(s) & bishopLines[enemyKing]) {
+      if (lineKind[s][enemyKing] == LINE_A8H1) {
+        if (const Bitboard between = onA8H1 & a8h1AttacksOf(enemyKing, occA8H1))
+          score += addBlockers<C>(x, between, s, BISHOP_LINE);
+      } else if (const Bitboard between = onA1H8 & a1h8AttacksOf(enemyKing, occA1H8)) {
+        score += addBlockers<C>(x, between, s, BISHOP_LINE);
       }
     }
-  };
-  bishops(bb[T::LIGHT_BISHOP], LIGHT_SQUARES, entry->*E::lightWeight + entry->*E::enemyLightWeight / 2);
-  bishops(bb[T::DARK_BISHOP], DARK_SQUARES, entry->*E::darkWeight + entry->*E::enemyDarkWeight / 2);
+    // Step 2. Attacks and checks.
+    attacks |= a;
+    if (a & enemyKingBit) checkers |= bit(s);
+    // Step 3. Mobility: forward squares only.
+    score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
+    if (a & ownZone) score += S(2, 1);
+    // Step 4. Attacks on enemy men (step 5 is counted above for all pieces).
+    if (a & safe & enemyPawns) score += S(3, 4);
+    if (a & safe & bb[T::E_KNIGHT]) score += S(5, 5);
+    if (a & enemyMajors) {
+      score += S(7, 10);
+      x.threats[OP]++;
+    }
+    // Step 6. Colour complex: loose enemy pawns behind it, pawns of its colour.
+    score += S(0, 2) * popCount(enemyPawns & complex & (*E::ranksBehind)[rankOf(s)] & safe);
+    score -= S(1, 1) * weightPenalty;
+    // Step 7. Outpost.
+    if ((bit(s) & OUTPOST) && !(enemyPawns & E::adjacentAhead(s)) && (x.pawnAttacks[ME] & bit(s)))
+      score += (a & (enemyZone | safeEnemy)) ? S(4, 6) : S(1, 2);
+    // Step 8. Trapped by enemy pawns.
+    if (trappedBishop.pawn[s] & enemyPawns)
+      score -= (trappedBishop.second[s] & enemyPawns) ? S(80, 80) : S(40, 40);
+    // Step 9. King zone.
+    if (a & enemyZone) {
+      x.zoneAttackers[ME]++;
+      x.zoneWeight[ME] += 15;
+    }
+  }
 
   // Knights.
   for (Bitboard b = bb[T::KNIGHT]; b; b &= b - 1) {
@@ -258,19 +274,15 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     // Step 2. Mobility: forward squares only.
     score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
     if (a & (ownZone | bit(ownKing))) score += S(4, 2);
-    // Steps 3-4. Attacks on enemy men; attacked by a pawn.
+    // Step 3. Attacks on enemy men (step 4 is counted above for all pieces).
     if (a & safe & enemyPawns) score += S(3, 4);
     if (a & safe & enemyBishops) score += S(5, 5);
     if (a & enemyMajors) {
       score += S(7, 10);
       x.threats[OP]++;
     }
-    if (x.pawnAttacks[OP] & bit(s)) {
-      score -= S(5, 7);
-      x.threats[ME]++;
-    }
     // Step 5. Outpost.
-    if ((bit(s) & OUTPOST) && !(enemyPawns & adjacentFiles[fileOf(s)] & (*E::ranksAhead)[rankOf(s)])) {
+    if ((bit(s) & OUTPOST) && !(enemyPawns & E::adjacentAhead(s))) {
       if (!(x.pawnAttacks[ME] & bit(s))) {
         score += S(2, 3);
       } else if (a & (enemyZone | safeEnemy)) {
@@ -327,8 +339,7 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
     x.checkers[BLACK] |= bit(blackKing);
   }
 
-  score += twin::finalTerms<WHITE>(x, entry);
-  score -= twin::finalTerms<BLACK>(x, entry);
+  score += finalTerms(x, entry);
   A += score;
 
   PositionState* st = currentState;
