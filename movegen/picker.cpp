@@ -43,6 +43,12 @@ inline Move selectNext(MovePicker& picker) {
   return *at;
 }
 
+// Where stage 4 generates the quiet moves: the upper half of the picker's
+// list, so that rankQuiets can write the ordered list to the lower half.
+constexpr int QUIET_SOURCE = MOVE_LIST_SIZE / 2;
+static_assert(QUIET_SOURCE >= 337 + 1 && MOVE_LIST_SIZE - QUIET_SOURCE >= 337 + 8,
+              "a quiet list of up to 337 words with its 0 word, or with 8 words of padding, fits in a half");
+
 // Next word of a 0-ended list in order; stays on the 0 word at the end.
 inline Move takeInOrder(const Move* list, int& index) {
   const Move m = list[index];
@@ -90,6 +96,36 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
   }
 }
 
+// The picker's sort of a generated quiet list, whose words are all distinct
+// (each move appears once): the result equals that of sortQuiets. Each
+// kept word goes straight to its place, the number of larger words, counted
+// without branches over the list padded with 0 words to a multiple of 8
+// (the compiler turns the count into vector compares); the insertion sort
+// mispredicts at about every entry. Overwrites the dropped entries and the
+// 8 words from end on with 0.
+void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2) {
+  const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
+  const int n = int(end - list);
+  const int padded = (n + 7) & ~7;
+  for (int lane = 0; lane < 8; ++lane) end[lane] = 0;
+  int kept = 0;
+  for (int i = 0; i < padded; ++i) {
+    const Move low = list[i] & MOVE_MASK;
+    list[i] = (low == h || low == k1 || low == k2) ? 0 : list[i];
+    kept += list[i] != 0;
+  }
+  // A dropped entry (0) counts every kept word as larger and lands on
+  // out[kept], the 0 word that ends the result.
+  for (int i = 0; i < n; ++i) {
+    const Move v = list[i];
+    int larger = 0;
+    for (int j = 0; j < padded; j += 8)
+      for (int lane = 0; lane < 8; ++lane) larger += list[j + lane] > v;
+    out[larger] = v;
+  }
+  out[kept] = 0;
+}
+
 namespace twin {
 
 // Returns the node's next move (with its ordering value in the upper half)
@@ -132,8 +168,8 @@ Move nextMove(MovePicker& p) {
     case 4: {
       p.stage = STAGE_QUIETS;
       p.index = 0;
-      Move* end = generateQuiets<C>(p.moves);
-      sortQuiets(p.moves, end, Move(p.hashMove), killer1, killer2);
+      Move* end = generateQuiets<C>(p.moves + QUIET_SOURCE);
+      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), killer1, killer2);
     }
       [[fallthrough]];
     case STAGE_QUIETS:
