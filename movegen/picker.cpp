@@ -6,6 +6,8 @@
 // moves by history, losing captures. The tactical modes hand out the hash
 // move, captures and quiet checks (and then positional-gain moves); the
 // preset mode returns a list its caller has filled.
+#include <cstring>
+
 #include "movegen/movegen.h"
 
 namespace {
@@ -96,13 +98,16 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
   }
 }
 
+// Eight words side by side, handled by vector instructions where the
+// processor has them.
+typedef uint32_t Lanes __attribute__((vector_size(32)));
+
 // The picker's sort of a generated quiet list, whose words are all distinct
 // (each move appears once): the result equals that of sortQuiets. Each
 // kept word goes straight to its place, the number of larger words, counted
-// without branches over the list padded with 0 words to a multiple of 8
-// (the compiler turns the count into vector compares); the insertion sort
-// mispredicts at about every entry. Overwrites the dropped entries and the
-// 8 words from end on with 0.
+// without branches, eight words at a time (the list is padded with 0 words
+// to a multiple of 8); the insertion sort mispredicts at about every entry.
+// Overwrites the dropped entries and the 8 words from end on with 0.
 void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2) {
   const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
   const int n = int(end - list);
@@ -114,14 +119,14 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
     list[i] = (low == h || low == k1 || low == k2) ? 0 : list[i];
     kept += list[i] != 0;
   }
-  // A dropped entry (0) counts every kept word as larger and lands on
-  // out[kept], the 0 word that ends the result.
-  for (int i = 0; i < n; ++i) {
-    const Move v = list[i];
-    int larger = 0;
-    for (int j = 0; j < padded; j += 8)
-      for (int lane = 0; lane < 8; ++lane) larger += list[j + lane] > v;
-    out[larger] = v;
+  // Each word of the list is compared with a group of eight at once. A
+  // dropped or padding entry (0) counts every kept word as larger and lands
+  // on out[kept], the 0 word that ends the result.
+  for (int i = 0; i < padded; i += 8) {
+    Lanes group, larger = {};
+    std::memcpy(&group, list + i, sizeof group);
+    for (int j = 0; j < n; ++j) larger -= list[j] > group;  // a true lane is -1
+    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = group[lane];
   }
   out[kept] = 0;
 }
