@@ -133,10 +133,11 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
 
 namespace twin {
 
-// Returns the node's next move (with its ordering value in the upper half)
-// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+namespace {
+
+// The stages of nextMove, resumed at `stage`.
 template <int C>
-Move nextMove(MovePicker& p) {
+[[gnu::noinline]] Move runStages(MovePicker& p) {
   using T = Colour<C>;
   const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
   const Move hash15 = Move(p.hashMove) & MOVE_MASK;
@@ -242,6 +243,18 @@ Move nextMove(MovePicker& p) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+// Returns the node's next move (with its ordering value in the upper half)
+// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+// The most frequent call, for the next quiet move, is answered here
+// without entering the stage machine.
+template <int C>
+Move nextMove(MovePicker& p) {
+  if (p.stage == STAGE_QUIETS && p.moves[p.index] != 0) return p.moves[p.index++];
+  return runStages<C>(p);
 }
 
 template Move nextMove<WHITE>(MovePicker&);
