@@ -6,6 +6,8 @@
 // moves by history, losing captures. The tactical modes hand out the hash
 // move, captures and quiet checks (and then positional-gain moves); the
 // preset mode returns a list its caller has filled.
+#include <cstring>
+
 #include "movegen/movegen.h"
 
 namespace {
@@ -42,6 +44,12 @@ inline Move selectNext(MovePicker& picker) {
   picker.index++;
   return *at;
 }
+
+// Where stage 4 generates the quiet moves: the upper half of the picker's
+// list, so that rankQuiets can write the ordered list to the lower half.
+constexpr int QUIET_SOURCE = MOVE_LIST_SIZE / 2;
+static_assert(QUIET_SOURCE >= 337 + 1 && MOVE_LIST_SIZE - QUIET_SOURCE >= 337 + 8,
+              "a quiet list of up to 337 words with its 0 word, or with 8 words of padding, fits in a half");
 
 // Next word of a 0-ended list in order; stays on the 0 word at the end.
 inline Move takeInOrder(const Move* list, int& index) {
@@ -90,12 +98,46 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
   }
 }
 
+// Eight words side by side, handled by vector instructions where the
+// processor has them.
+typedef uint32_t Lanes __attribute__((vector_size(32)));
+
+// The picker's sort of a generated quiet list, whose words are all distinct
+// (each move appears once): the result equals that of sortQuiets. Each
+// kept word goes straight to its place, the number of larger words, counted
+// without branches, eight words at a time (the list is padded with 0 words
+// to a multiple of 8); the insertion sort mispredicts at about every entry.
+// Overwrites the dropped entries and the 8 words from end on with 0.
+void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2) {
+  const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
+  const int n = int(end - list);
+  const int padded = (n + 7) & ~7;
+  for (int lane = 0; lane < 8; ++lane) end[lane] = 0;
+  int kept = 0;
+  for (int i = 0; i < padded; ++i) {
+    const Move low = list[i] & MOVE_MASK;
+    list[i] = (low == h || low == k1 || low == k2) ? 0 : list[i];
+    kept += list[i] != 0;
+  }
+  // Each word of the list is compared with a group of eight at once. A
+  // dropped or padding entry (0) counts every kept word as larger and lands
+  // on out[kept], the 0 word that ends the result.
+  for (int i = 0; i < padded; i += 8) {
+    Lanes group, larger = {};
+    std::memcpy(&group, list + i, sizeof group);
+    for (int j = 0; j < n; ++j) larger -= list[j] > group;  // a true lane is -1
+    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = group[lane];
+  }
+  out[kept] = 0;
+}
+
 namespace twin {
 
-// Returns the node's next move (with its ordering value in the upper half)
-// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+namespace {
+
+// The stages of nextMove, resumed at `stage`.
 template <int C>
-Move nextMove(MovePicker& p) {
+[[gnu::noinline]] Move runStages(MovePicker& p) {
   using T = Colour<C>;
   const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
   const Move hash15 = Move(p.hashMove) & MOVE_MASK;
@@ -132,8 +174,8 @@ Move nextMove(MovePicker& p) {
     case 4: {
       p.stage = STAGE_QUIETS;
       p.index = 0;
-      Move* end = generateQuiets<C>(p.moves);
-      sortQuiets(p.moves, end, Move(p.hashMove), killer1, killer2);
+      Move* end = generateQuiets<C>(p.moves + QUIET_SOURCE);
+      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), killer1, killer2);
     }
       [[fallthrough]];
     case STAGE_QUIETS:
@@ -201,6 +243,18 @@ Move nextMove(MovePicker& p) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+// Returns the node's next move (with its ordering value in the upper half)
+// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+// The most frequent call, for the next quiet move, is answered here
+// without entering the stage machine.
+template <int C>
+Move nextMove(MovePicker& p) {
+  if (p.stage == STAGE_QUIETS && p.moves[p.index] != 0) return p.moves[p.index++];
+  return runStages<C>(p);
 }
 
 template Move nextMove<WHITE>(MovePicker&);

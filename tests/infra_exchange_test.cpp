@@ -48,6 +48,9 @@ const ExchangeCase exchangeCases[] = {
     {"k2r4/8/8/8/3P4/4K3/8/8 b - - 0 1", "d8d4", false, "black: a pawn defended by its king alone"},
     {"4r1k1/8/8/8/8/2B5/1Q6/6K1 w - - 0 1", "c3e5", true, "the queen behind the moving bishop recaptures"},
     {"4r1k1/8/8/8/8/2B5/8/6K1 w - - 0 1", "c3e5", false, "the bishop alone is lost to the rook"},
+    {"3R4/k7/3r4/8/8/5N2/8/4K3 w - - 0 1", "f3d4", true, "a rook behind the capturing rook recaptures"},
+    {"8/k7/3r4/8/8/5N2/8/4K3 w - - 0 1", "f3d4", false, "a knight no man of ours can ever defend"},
+    {"8/k2r4/8/8/8/8/2b5/3RK3 b - - 0 1", "d7d2", false, "black: a rook no man of ours can ever defend"},
 };
 
 class ExchangeExamples : public InfraTest, public testing::WithParamInterface<ExchangeCase> {};
@@ -209,6 +212,25 @@ TEST_F(InfraTest, ExchangeMatchesPlainRules) {
       }
   });
   EXPECT_GT(compared, 100000);
+}
+
+// The search also asks about words whose man belongs to the side not to
+// move: that man is taken out of the exchange like any mover, so it does
+// not count as an attacker of its own to-square.
+TEST_F(InfraTest, ExchangeOfAnEnemyMansWord) {
+  const struct {
+    const char* fen;
+    Square from, to;
+    bool accepted;
+  } cases[] = {
+      {"r3k3/8/8/8/8/8/8/7K w - - 0 1", A8, A1, true},     // its only attacker is the mover
+      {"r3k3/8/8/8/8/1n6/8/7K w - - 0 1", A8, A1, false},  // a knight attacks it as well
+      {"7k/8/8/8/8/8/8/R3K3 b - - 0 1", A1, A8, true},     // black: its only attacker is the mover
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(setFen(c.fen));
+    EXPECT_EQ(exchangeTest(makeMoveWord(c.from, c.to)), c.accepted) << c.fen;
+  }
 }
 
 // The search asks the exchange test again after it has searched (and so

@@ -1,6 +1,7 @@
 // The move picker: stage sequences of each mode, the order of the stages'
 // moves, hash move and killers, and full runs over the sample positions
 // against the generated pseudo-legal moves. Also the two list sorts.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -296,6 +297,33 @@ TEST(InfraSorts, SortQuietsRemovesHashAndKillers) {
     std::vector<Move> sorted(list.begin(), list.begin() + long(expected.size()));
     EXPECT_EQ(sorted, expected);
     for (size_t i = expected.size(); i <= size; ++i) EXPECT_EQ(list[i], 0u) << i;
+  }
+}
+
+TEST(InfraSorts, RankQuietsMatchesSortQuietsOnDistinctWords) {
+  TestRandom random(17);
+  for (int n = 0; n < 80; ++n) {
+    // Distinct words: a history value, maybe a check mark, and a different
+    // move in the low bits of each; lengths around the multiples of 8.
+    const int size = n % 41;
+    std::vector<Move> list;
+    for (int i = 0; i < size; ++i)
+      list.push_back(Move(random.next() % 5) << 16 | Move(random.next() % 2) << 15 | Move(1 + i * 37 % 4000));
+    auto pick = [&]() {
+      return size && random.next() % 4 ? list[random.next() % size] & MOVE_MASK : Move(0);
+    };
+    const Move hash = pick(), k1 = pick(), k2 = pick();
+    std::vector<Move> expected = list;
+    expected.push_back(0);
+    sortQuiets(expected.data(), expected.data() + size, hash, k1, k2);
+    std::vector<Move> source = list;
+    source.resize(size + 8, 0xDEADBEEF);
+    std::vector<Move> out(size + 2, 0xDEADBEEF);
+    rankQuiets(source.data(), source.data() + size, out.data(), hash, k1, k2);
+    const auto kept = std::find(expected.begin(), expected.end(), 0u) - expected.begin();
+    EXPECT_EQ(std::vector<Move>(out.begin(), out.begin() + kept + 1),
+              std::vector<Move>(expected.begin(), expected.begin() + kept + 1));
+    EXPECT_EQ(out[size + 1], 0xDEADBEEFu);
   }
 }
 
