@@ -4,6 +4,29 @@
 
 namespace twin {
 
+// The sliders of one side along one kind of line (ATTACKS: the diagonals or
+// the ranks and files): adds their attacks, and for a slider on one of the
+// enemy king's lines (kingLines) either the check or the squares between
+// the two, with the slider recorded as the pinner of the first of them.
+template <Bitboard (*ATTACKS)(Square)>
+[[gnu::always_inline]] inline void sliderLines(Bitboard sliders, Bitboard kingLines, Square enemyKing,
+                                               Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
+  for (Bitboard b = sliders; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    const Bitboard a = ATTACKS(s);
+    attacks |= a;
+    if ((kingLines >> s) & 1) {
+      if (a & bit(enemyKing)) {
+        checkers |= bit(s);
+      } else {
+        const Bitboard between = a & ATTACKS(enemyKing);
+        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+        blockers |= between;
+      }
+    }
+  }
+}
+
 // Attacks, enemy-king checkers and enemy-king blockers of side C. A slider
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
@@ -21,7 +44,6 @@ template <int C>
   const Bitboard* bb = board.bitboards;
   const Square enemyKing = board.*T::enemyKingSquare;
   const Square ownKing = board.*T::kingSquare;
-  const Bitboard enemyKingBit = bit(enemyKing);
 
   // Step 1. King, pawns and knights.
   Bitboard attacks = kingAttacks[ownKing] | T::pawnAttackSet(bb[T::PAWN]);
@@ -32,38 +54,12 @@ template <int C>
   Bitboard blockers = 0;
 
   // Step 2. Bishops of both square colours and queens, along the diagonals.
-  const Bitboard kingDiagonalLines = bishopLines[enemyKing];
-  for (Bitboard b = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN]; b; b &= b - 1) {
-    const Square s = lowestBit(b);
-    const Bitboard a = bishopAttacks(s);
-    attacks |= a;
-    if ((kingDiagonalLines >> s) & 1) {
-      if (a & enemyKingBit) {
-        checkers |= bit(s);
-      } else {
-        const Bitboard between = a & bishopAttacks(enemyKing);
-        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-        blockers |= between;
-      }
-    }
-  }
+  sliderLines<bishopAttacks>(bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN], bishopLines[enemyKing],
+                             enemyKing, attacks, checkers, blockers);
 
   // Step 3. Rooks and queens, along ranks and files.
-  const Bitboard kingStraightLines = rookLines[enemyKing];
-  for (Bitboard b = bb[T::ROOK] | bb[T::QUEEN]; b; b &= b - 1) {
-    const Square s = lowestBit(b);
-    const Bitboard a = rookAttacks(s);
-    attacks |= a;
-    if ((kingStraightLines >> s) & 1) {
-      if (a & enemyKingBit) {
-        checkers |= bit(s);
-      } else {
-        const Bitboard between = a & rookAttacks(enemyKing);
-        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-        blockers |= between;
-      }
-    }
-  }
+  sliderLines<rookAttacks>(bb[T::ROOK] | bb[T::QUEEN], rookLines[enemyKing], enemyKing, attacks, checkers,
+                           blockers);
 
   st->*T::attacks = attacks;
   st->*T::enemyKingCheckers = checkers;
