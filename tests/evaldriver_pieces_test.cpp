@@ -139,6 +139,40 @@ TEST_F(PieceTermsTest, BlockersAndPinners) {
   EXPECT_EQ(pinnerSquare[C2], A4);
 }
 
+// A checking slider of each kind and line: the full evaluation records the
+// checker and puts the empty squares between it and the king (its line only)
+// in the blocker set, the first of them with the slider as its pinner; the
+// attack pass finds the same checker and no blockers.
+TEST_F(PieceTermsTest, CheckingSliderOfEachLine) {
+  struct CheckCase {
+    const char* fen;
+    Square slider;
+    Bitboard between;
+  };
+  const CheckCase cases[] = {
+      {"R3k3/8/8/8/8/8/8/4K3 b - - 0 1", A8, bit(B8) | bit(C8) | bit(D8)},  // rook, rank
+      {"4k3/8/8/8/B7/8/8/4K3 b - - 0 1", A4, bit(B5) | bit(C6) | bit(D7)},  // bishop, a4-e8
+      {"8/8/8/8/3k4/8/8/K5B1 b - - 0 1", G1, bit(F2) | bit(E3)},            // bishop, g1-a7
+      {"4k3/8/8/7Q/8/8/8/4K3 b - - 0 1", H5, bit(G6) | bit(F7)},            // queen, diagonal
+      {"Q3k3/8/8/8/8/8/8/4K3 b - - 0 1", A8, bit(B8) | bit(C8) | bit(D8)},  // queen, rank
+      {"4k3/8/8/8/8/8/8/4QK2 b - - 0 1", E1,
+       bit(E2) | bit(E3) | bit(E4) | bit(E5) | bit(E6) | bit(E7)},  // queen, file
+      {"4k3/3Q4/8/8/8/8/8/4K3 b - - 0 1", D7, 0},                   // queen, touching
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.fen);
+    setFen(c.fen);
+    EXPECT_EQ(currentState->blackKingCheckers, bit(c.slider));
+    EXPECT_EQ(currentState->blackKingBlockers, c.between);
+    if (c.between) {
+      EXPECT_EQ(pinnerSquare[lowestBit(c.between)], c.slider);
+    }
+    computeAttacks();
+    EXPECT_EQ(currentState->blackKingCheckers, bit(c.slider));
+    EXPECT_EQ(currentState->blackKingBlockers, 0u);
+  }
+}
+
 // The full evaluation's attack and checker sets are those of the plain attack
 // pass; their blocker sets and pinners agree on the occupied squares.
 TEST_F(PieceTermsTest, AttackSetsAgreeWithTheAttackPass) {
