@@ -127,13 +127,15 @@ bool exchangeTest(Move move) {
   if (!((currentState->*T::enemyAttacks) & (bit(f) | bit(t)))) return true;
   // The same when only f is attacked and neither man nearest to f on the
   // line through f and t is an enemy man moving along such lines: none can
-  // be uncovered behind the mover (a knight's move has no such line).
+  // be uncovered behind the mover (a knight's move has no such line). The
+  // man on t does not count: it is taken, never uncovered (a capture of
+  // the slider that attacks f).
   if (!((currentState->*T::enemyAttacks) & bit(t))) {
     const int line = lineKind[f][t];
     if (line == LINE_NONE) return true;
     const Bitboard sliders =
         bb[T::E_QUEEN] | (isDiagonal(line) ? bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP] : bb[T::E_ROOK]);
-    if (!(lineAttacksThrough(line, f, t) & sliders)) return true;
+    if (!(lineAttacksThrough(line, f, t) & sliders & ~bit(t))) return true;
   }
 
   // Step 0b. Our man moves to a square an enemy man attacks, no pin holds

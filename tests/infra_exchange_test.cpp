@@ -51,6 +51,10 @@ const ExchangeCase exchangeCases[] = {
     {"3R4/k7/3r4/8/8/5N2/8/4K3 w - - 0 1", "f3d4", true, "a rook behind the capturing rook recaptures"},
     {"8/k7/3r4/8/8/5N2/8/4K3 w - - 0 1", "f3d4", false, "a knight no man of ours can ever defend"},
     {"8/k2r4/8/8/8/8/2b5/3RK3 b - - 0 1", "d7d2", false, "black: a rook no man of ours can ever defend"},
+    {"k7/3r4/8/8/3R4/8/8/7K w - - 0 1", "d4d7", true, "rook takes the undefended rook that attacks it"},
+    {"k7/3r4/8/8/3R4/8/8/3r3K w - - 0 1", "d4d7", false, "the same with an enemy rook behind the mover"},
+    {"7K/8/8/8/2b5/8/4B3/k7 b - - 0 1", "c4e2", true,
+     "black: bishop takes the undefended bishop that attacks it"},
 };
 
 class ExchangeExamples : public InfraTest, public testing::WithParamInterface<ExchangeCase> {};
