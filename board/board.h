@@ -113,8 +113,9 @@ struct Board {
   uint8_t blackKingSquare;
 };
 
-// One record of incremental state per ply. The fields a make copies come
-// first and lie together (key .. ep), so the copy is one short block.
+// One record of incremental state per ply. The fields a make carries over
+// from the record before (key .. ep, each updated and stored once) come
+// first and lie together.
 struct PositionState {
   uint64_t key;
   uint64_t pawnKey;
@@ -140,7 +141,9 @@ struct PositionState {
   Bitboard blackKingCheckers;
 };
 
-// Bytes copied by a make (key .. ep) and by a null move (key .. whiteKingBlockers).
+// The head a make carries over (key .. ep; the fuzz harness compares it
+// across make and unmake) and the bytes a null move copies (key ..
+// whiteKingBlockers).
 constexpr size_t MAKE_COPY_BYTES = offsetof(PositionState, ep) + 1;
 constexpr size_t NULL_COPY_BYTES = offsetof(PositionState, whiteKingBlockers) + sizeof(Bitboard);
 
