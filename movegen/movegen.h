@@ -36,13 +36,20 @@ void initHistory();
 // ---------------------------------------------------------------------------
 
 namespace twin {
-template <int C> Move* generateCaptures(Move* list, Bitboard targets);
-template <int C> Move* generateQuiets(Move* list);
-template <int C> Move* generateEvasions(Move* list, Bitboard targets);
-template <int C> Move* generateChecks(Move* list, Bitboard leaveOut);
-template <int C> Move* generateGainMoves(Move* list, int threshold);
-template <int C> bool exchangeTest(Move move);
-template <int C> bool isValidMove(Move move);
+template <int C>
+Move* generateCaptures(Move* list, Bitboard targets);
+template <int C>
+Move* generateQuiets(Move* list);
+template <int C>
+Move* generateEvasions(Move* list, Bitboard targets);
+template <int C>
+Move* generateChecks(Move* list, Bitboard leaveOut);
+template <int C>
+Move* generateGainMoves(Move* list, int threshold);
+template <int C>
+bool exchangeTest(Move move);
+template <int C>
+bool isValidMove(Move move);
 }  // namespace twin
 
 inline Move* generateCapturesWhite(Move* l, Bitboard t) { return twin::generateCaptures<WHITE>(l, t); }
@@ -95,7 +102,8 @@ struct MovePicker {
 };
 
 namespace twin {
-template <int C> Move nextMove(MovePicker& picker);
+template <int C>
+Move nextMove(MovePicker& picker);
 }
 inline Move nextMoveWhite(MovePicker& p) { return twin::nextMove<WHITE>(p); }
 inline Move nextMoveBlack(MovePicker& p) { return twin::nextMove<BLACK>(p); }

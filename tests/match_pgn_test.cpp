@@ -31,7 +31,8 @@ TEST(MatchPgnTest, TagsMovesAndWrapping) {
   }
   const std::string text = pgnText(g);
   const std::string expectedTags =
-      "[Event \"soak \\\"one\\\"\"]\n[Site \"here\"]\n[Date \"2024.01.02\"]\n[Round \"7\"]\n[White \"Alpha\"]\n"
+      "[Event \"soak \\\"one\\\"\"]\n[Site \"here\"]\n[Date \"2024.01.02\"]\n[Round \"7\"]\n[White "
+      "\"Alpha\"]\n"
       "[Black \"Beta\"]\n[Result \"0-1\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 12\"]\n"
       "[TimeControl \"1+0.01\"]\n[Termination \"time forfeit\"]\n[PlyCount \"40\"]\n\n";
   ASSERT_EQ(text.substr(0, expectedTags.size()), expectedTags);

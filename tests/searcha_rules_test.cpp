@@ -139,7 +139,7 @@ TEST(SearchaRules, InCheckOrderingAndRemoval) {
                   mv(D2, D4) | 0x06008000u, mv(B1, C3) | 0x05008000u, 0};
   Move* end = list + 5;
   orderEvasions(list, end, true);
-  EXPECT_EQ(list[0], 0xB0100000u | mv(D2, D3));  // a scored capture keeps its word
+  EXPECT_EQ(list[0], 0xB0100000u | mv(D2, D3));                // a scored capture keeps its word
   EXPECT_EQ(list[1], mv(G1, F3) | 0x05008000u | 0x7FFF8000u);  // OR-ed into the word
   EXPECT_EQ(list[2], mv(B1, C3) | 0x05008000u | 0x7FFF0000u);
   EXPECT_EQ(list[3], mv(D2, D4) | 0x06008000u | (5000u << 15));
