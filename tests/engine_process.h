@@ -162,4 +162,26 @@ class EngineProcess {
   std::string pending_;
 };
 
+// The banner the program prints as its first line.
+inline const std::string BANNER = "VESTRAL 0.080a\n";
+
+// Everything the engine wrote for one whole input, and its exit status
+// (-3 when the program could not be started).
+struct EngineRun {
+  std::string output;
+  int status;
+};
+
+// Sends the whole input, closes it, and collects the output and status.
+inline EngineRun runWhole(const std::string& input) {
+  EngineProcess e;
+  if (!e.started()) return {"", -3};
+  e.send(input);
+  e.closeInput();
+  EngineRun r;
+  r.output = e.readToEnd();
+  r.status = e.waitExit();
+  return r;
+}
+
 }  // namespace enginetest

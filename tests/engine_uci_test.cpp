@@ -10,29 +10,12 @@
 #include "engine_process.h"
 #include "engine_test_util.h"
 
+using enginetest::BANNER;
 using enginetest::EngineProcess;
+using enginetest::EngineRun;
+using enginetest::runWhole;
 
 namespace {
-
-const std::string BANNER = "VESTRAL 0.080a\n";
-
-// Sends text, closes the input and returns everything the engine wrote
-// together with its exit status.
-struct EngineRun {
-  std::string output;
-  int status;
-};
-
-EngineRun runEngine(const std::string& input) {
-  EngineProcess e;
-  EXPECT_TRUE(e.started());
-  e.send(input);
-  e.closeInput();
-  EngineRun r;
-  r.output = e.readToEnd();
-  r.status = e.waitExit();
-  return r;
-}
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -52,7 +35,7 @@ std::string field(const std::string& line, const std::string& key) {
 std::string bestMoveOf(const std::string& line) { return line.substr(std::string("bestmove ").size()); }
 
 TEST(EngineUci, IdentificationAndQuit) {
-  const EngineRun r = runEngine("uci\nisready\nquit\nisready\n");
+  const EngineRun r = runWhole("uci\nisready\nquit\nisready\n");
   const std::vector<std::string> lines = splitLines(r.output);
   ASSERT_EQ(lines.size(), 7u) << r.output;
   EXPECT_EQ(lines[0], "VESTRAL 0.080a");
@@ -67,7 +50,7 @@ TEST(EngineUci, IdentificationAndQuit) {
 
 // Only whole lines match; everything unknown is silent.
 TEST(EngineUci, UnknownLinesAreSilent) {
-  const EngineRun r = runEngine(
+  const EngineRun r = runWhole(
       "stop\n\n \nfoo\n quit\nQuit\nquit \nuci \n uci\nUCI\nisready \nucinewgame\nsetoption name Hash value "
       "1\n"
       "debug on\nregister later\nponderhit\nisready\nquit\n");
@@ -80,7 +63,7 @@ TEST(EngineUci, UnknownLinesAreSilent) {
 TEST(EngineUci, EndOfInput) {
   for (const char* input : {"", "isready\n", "isready", "uci\nisready"}) {
     SCOPED_TRACE(input);
-    const EngineRun r = runEngine(input);
+    const EngineRun r = runWhole(input);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.output.rfind(BANNER, 0), 0u);
     EXPECT_EQ(r.output.find("readyok") != std::string::npos,
@@ -93,7 +76,7 @@ TEST(EngineUci, EndOfInput) {
 // Lines ended by "\r\n" act like plain ones.
 TEST(EngineUci, CrLfLines) {
   const EngineRun r =
-      runEngine("uci\r\nisready\r\nposition startpos moves e2e4\r\ngo depth 1\r\nquit\r\nisready\r\n");
+      runWhole("uci\r\nisready\r\nposition startpos moves e2e4\r\ngo depth 1\r\nquit\r\nisready\r\n");
   const std::vector<std::string> lines = splitLines(r.output);
   ASSERT_GE(lines.size(), 8u) << r.output;
   EXPECT_EQ(lines[5], "uciok");
@@ -111,24 +94,24 @@ TEST(EngineUci, LongLineIsSplit) {
   const std::string junk(65534, 'x');
   {
     // The 65535th character (Q) is dropped, so "isready" stands alone.
-    const EngineRun r = runEngine(junk + "Q" + "isready\nquit\n");
+    const EngineRun r = runWhole(junk + "Q" + "isready\nquit\n");
     EXPECT_EQ(r.output, BANNER + "readyok\n");
   }
   {
     // Cut one character later, the remainder is "Qisready": nothing.
-    const EngineRun r = runEngine(junk + "xQisready\nisready\nquit\n");
+    const EngineRun r = runWhole(junk + "xQisready\nisready\nquit\n");
     EXPECT_EQ(r.output, BANNER + "readyok\n");
   }
   {
     // Exactly 65534 characters and a line end: one line, then the next.
-    const EngineRun r = runEngine(junk + "\nisready\nquit\n");
+    const EngineRun r = runWhole(junk + "\nisready\nquit\n");
     EXPECT_EQ(r.output, BANNER + "readyok\n");
   }
   {
     // A long position command is read whole below the limit.
     std::string moves;
     for (int i = 0; i < 3000; ++i) moves += " g1f3 g8f6 f3g1 f6g8";  // 60000 characters
-    const EngineRun r = runEngine("position startpos moves" + moves + " e2e4\ngo depth 1\nquit\n");
+    const EngineRun r = runWhole("position startpos moves" + moves + " e2e4\ngo depth 1\nquit\n");
     const std::vector<std::string> lines = splitLines(r.output);
     ASSERT_FALSE(lines.empty());
     const std::set<std::string> legal = enginetest::legalMovesAfter("startpos moves e2e4");
@@ -137,7 +120,7 @@ TEST(EngineUci, LongLineIsSplit) {
 }
 
 TEST(EngineUci, GoDepthOne) {
-  const EngineRun r = runEngine("position startpos\ngo depth 1\nisready\nquit\n");
+  const EngineRun r = runWhole("position startpos\ngo depth 1\nisready\nquit\n");
   const std::vector<std::string> lines = splitLines(r.output);
   ASSERT_GE(lines.size(), 4u) << r.output;
   EXPECT_EQ(lines.back(), "readyok");
@@ -230,7 +213,7 @@ TEST(EngineUci, StopRightAfterGo) {
   };
   for (const char* position : positions) {
     SCOPED_TRACE(position);
-    const EngineRun r = runEngine(std::string("position ") + position + "\ngo infinite\nstop\nquit\n");
+    const EngineRun r = runWhole(std::string("position ") + position + "\ngo infinite\nstop\nquit\n");
     const std::vector<std::string> lines = splitLines(r.output);
     ASSERT_FALSE(lines.empty());
     ASSERT_EQ(lines.back().rfind("bestmove ", 0), 0u) << r.output;
@@ -249,7 +232,7 @@ TEST(EngineUci, NoLegalMove) {
       {"fen 7k/8/6QK/8/8/8/8/8 b - - 0 1", "cp 0"},
   };
   for (const Case& c : cases) {
-    const EngineRun r = runEngine(std::string("position ") + c.position + "\ngo depth 3\nquit\n");
+    const EngineRun r = runWhole(std::string("position ") + c.position + "\ngo depth 3\nquit\n");
     const std::vector<std::string> lines = splitLines(r.output);
     ASSERT_GE(lines.size(), 3u) << r.output;
     EXPECT_EQ(lines.back(), "bestmove NULL");
@@ -328,7 +311,7 @@ TEST(EngineUci, Diagnostics) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const EngineRun r = runEngine(c.input);
+    const EngineRun r = runWhole(c.input);
     EXPECT_EQ(r.output, BANNER + c.tail);
     EXPECT_EQ(r.status, 1);
   }

@@ -9,28 +9,12 @@
 
 namespace {
 
+using enginetest::BANNER;
 using enginetest::EngineProcess;
+using enginetest::EngineRun;
+using enginetest::runWhole;
 using reliability::SearchAnswer;
 using reliability::Session;
-
-const std::string BANNER = "VESTRAL 0.080a\n";
-
-struct EngineRun {
-  std::string output;
-  int status;
-};
-
-// Sends everything, closes the input, and collects the output and status.
-EngineRun runWhole(const std::string& input) {
-  EngineProcess e;
-  EXPECT_TRUE(e.started());
-  e.send(input);
-  e.closeInput();
-  EngineRun r;
-  r.output = e.readToEnd();
-  r.status = e.waitExit();
-  return r;
-}
 
 // A line several times the reader's limit is read in pieces of 65535
 // characters, each losing its last one; the pieces after the first are
