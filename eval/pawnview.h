@@ -15,8 +15,6 @@ struct PawnView<WHITE> {
   static constexpr int SIGN = 1;  // white's view
   // Squares ahead of s on its file.
   static constexpr Bitboard (*fileAhead)[64] = &fileAbove;
-  // Adjacent files on s's rank and behind it.
-  static constexpr Bitboard (*adjacentLevelOrBehind)[64] = &adjacentUpTo;
   // Where the own king escorts an advanced pawn.
   static constexpr Bitboard (*escort)[64] = &shelterZoneHigh;
   // Enemy king squares outside the pawn's square (pawn side / defender to move).
@@ -54,7 +52,6 @@ template <>
 struct PawnView<BLACK> {
   static constexpr int SIGN = -1;
   static constexpr Bitboard (*fileAhead)[64] = &fileBelow;
-  static constexpr Bitboard (*adjacentLevelOrBehind)[64] = &adjacentFrom;
   static constexpr Bitboard (*escort)[64] = &shelterZoneLow;
   static constexpr Bitboard (*outsideSquare)[64] = &blackPasserOutside;
   static constexpr Bitboard (*outsideSquareTempo)[64] = &blackPasserOutsideTempo;
