@@ -33,13 +33,13 @@ constexpr int EXCHANGE_MARGIN = 60;
 inline Bitboard lineAttacksThrough(int kind, Square s, Square t) {
   switch (kind) {
     case LINE_A8H1:
-      return a8h1Attacks[s][(board.occupiedA8H1 >> (shiftA8H1[t] & 63)) & 63];
+      return a8h1Attacks[s][lineIndex(board.occupiedA8H1, controlA8H1[t])];
     case LINE_A1H8:
-      return a1h8Attacks[s][(board.occupiedA1H8 >> (shiftA1H8[t] & 63)) & 63];
+      return a1h8Attacks[s][lineIndex(board.occupiedA1H8, controlA1H8[t])];
     case LINE_RANK:
-      return rankAttacks[s][(board.occupied >> (shiftRank[t] & 63)) & 63];
+      return rankAttacks[s][lineIndex(board.occupied, controlRank[t])];
     case LINE_FILE:
-      return fileAttacks[s][(board.occupiedFiles >> (shiftFiles[t] & 63)) & 63];
+      return fileAttacks[s][lineIndex(board.occupiedFiles, controlFiles[t])];
     default:
       return 0;
   }

@@ -35,22 +35,18 @@ void initHistory();
 // pointer to that 0 word.
 // ---------------------------------------------------------------------------
 
+// One line a routine: the table reads better unwrapped.
+// clang-format off
 namespace twin {
-template <int C>
-Move* generateCaptures(Move* list, Bitboard targets);
-template <int C>
-Move* generateQuiets(Move* list);
-template <int C>
-Move* generateEvasions(Move* list, Bitboard targets);
-template <int C>
-Move* generateChecks(Move* list, Bitboard leaveOut);
-template <int C>
-Move* generateGainMoves(Move* list, int threshold);
-template <int C>
-bool exchangeTest(Move move);
-template <int C>
-bool isValidMove(Move move);
+template <int C> Move* generateCaptures(Move* list, Bitboard targets);
+template <int C> Move* generateQuiets(Move* list);
+template <int C> Move* generateEvasions(Move* list, Bitboard targets);
+template <int C> Move* generateChecks(Move* list, Bitboard leaveOut);
+template <int C> Move* generateGainMoves(Move* list, int threshold);
+template <int C> bool exchangeTest(Move move);
+template <int C> bool isValidMove(Move move);
 }  // namespace twin
+// clang-format on
 
 inline Move* generateCapturesWhite(Move* l, Bitboard t) { return twin::generateCaptures<WHITE>(l, t); }
 inline Move* generateCapturesBlack(Move* l, Bitboard t) { return twin::generateCaptures<BLACK>(l, t); }

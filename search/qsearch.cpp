@@ -41,11 +41,13 @@ inline Bitboard shrinkTargets(int best, int bound) {
   return targets;
 }
 
-// The probe of the full-window quiescence searches, unrolled over the
-// bucket: an exact entry ends the node whatever its depth, and so does a
-// bound outside the window. Returns true with the value to return;
-// otherwise leaves the hash move found.
-inline bool probeQuiescencePv(uint64_t key, int alpha, int beta, int& hashMove, int& value) {
+// The probe of the quiescence searches, unrolled over the bucket: a bound
+// outside the window (alpha, beta) ends the node whatever its depth, and in
+// the full-window searches (PV) so does an exact entry. A zero-window search
+// of `bound` passes bound - 1 and bound. Returns true with the value to
+// return; otherwise leaves the hash move found.
+template <bool PV>
+inline bool probeQuiescence(uint64_t key, int alpha, int beta, int& hashMove, int& value) {
   const HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = uint32_t(key >> 32);
   int hashMoveDepth = 0;
@@ -53,25 +55,9 @@ inline bool probeQuiescencePv(uint64_t key, int alpha, int beta, int& hashMove, 
     const HashEntry& e = bucket[k];
     if (e.keyHigh != keyHigh) continue;
     foldHashMove(e, hashMove, hashMoveDepth);
-    if (e.flags & HASH_EXACT) return value = e.upperValue, true;
+    if (PV && (e.flags & HASH_EXACT)) return value = e.upperValue, true;
     if (e.lowerDepth != 0 && e.lowerValue >= beta) return value = e.lowerValue, true;
     if (e.upperDepth != 0 && e.upperValue <= alpha) return value = e.upperValue, true;
-  }
-  return false;
-}
-
-// The probe of the zero-window quiescence searches: any stored bound that
-// decides the question "at least `bound`?" ends the node.
-inline bool probeQuiescence(uint64_t key, int bound, int& hashMove, int& value) {
-  const HashEntry* bucket = hashBucket(key);
-  const uint32_t keyHigh = uint32_t(key >> 32);
-  int hashMoveDepth = 0;
-  for (int k = 0; k < 4; ++k) {
-    const HashEntry& e = bucket[k];
-    if (e.keyHigh != keyHigh) continue;
-    foldHashMove(e, hashMove, hashMoveDepth);
-    if (e.lowerDepth != 0 && e.lowerValue >= bound) return value = e.lowerValue, true;
-    if (e.upperDepth != 0 && e.upperValue < bound) return value = e.upperValue, true;
   }
   return false;
 }
@@ -94,7 +80,7 @@ int qsearchPv(int alpha, int beta, int depth) {
   // Step 3. Probe: exact entries end the node at any depth.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescencePv(key, alpha, beta, hashMove, stored)) return stored;
+  if (probeQuiescence<true>(key, alpha, beta, hashMove, stored)) return stored;
 
   // Step 4. Stand pat.
   const int eval = currentState->eval;
@@ -231,7 +217,7 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   // Step 3.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescencePv(key, alpha, beta, hashMove, stored)) return stored;
+  if (probeQuiescence<true>(key, alpha, beta, hashMove, stored)) return stored;
 
   // Step 4. Far below alpha only capturing evasions are tried; otherwise
   // every evasion, starting from the mate score.
@@ -303,7 +289,7 @@ int qsearch(int bound, int depth) {
   // Step 3.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescence(key, bound, hashMove, stored)) return stored;
+  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
 
   // Step 4.
   const int eval = currentState->eval;
@@ -383,7 +369,7 @@ int qsearchInCheck(int bound, int depth) {
   // Step 3.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescence(key, bound, hashMove, stored)) return stored;
+  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
 
   // Step 4.
   const int eval = currentState->eval;
