@@ -1,13 +1,10 @@
 // The UCI conversation: a buffered line reader over standard input, the
 // command dispatcher, the non-blocking input test used during a search, and
 // the two fixed answers ("uci" and "isready").
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "board/platform.h"
 #include "engine/engine.h"
 
 uint8_t searching;
@@ -22,7 +19,7 @@ char inputBuffer[1 << 16];
 size_t inputStart, inputEnd;
 bool inputClosed;
 
-// Refills the input buffer with one read(2); returns false at end of input
+// Refills the input buffer with one read; returns false at end of input
 // (or on a read error, which ends the conversation the same way).
 bool fillInput() {
   if (inputClosed) return false;
@@ -32,16 +29,13 @@ bool fillInput() {
     inputEnd -= inputStart;
     inputStart = 0;
   }
-  for (;;) {
-    const ssize_t n = read(0, inputBuffer + inputEnd, sizeof inputBuffer - inputEnd);
-    if (n > 0) {
-      inputEnd += size_t(n);
-      return true;
-    }
-    if (n < 0 && errno == EINTR) continue;
+  const size_t n = platformReadInput(inputBuffer + inputEnd, sizeof inputBuffer - inputEnd);
+  if (n == 0) {
     inputClosed = true;
     return false;
   }
+  inputEnd += n;
+  return true;
 }
 
 // Reads one line into line (LINE_LIMIT + 1 bytes): up to and including a
@@ -108,15 +102,8 @@ void dispatchCommand(char* line) {
 }
 
 // True when a line can be read without waiting: characters are already
-// buffered, or standard input is readable. A hang-up or an error also
-// counts, so that the reader then notices the end of input.
-bool inputPending() {
-  if (inputStart != inputEnd || inputClosed) return true;
-  pollfd p{0, POLLIN, 0};
-  const int n = poll(&p, 1, 0);
-  if (n < 0) return errno != EINTR;
-  return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
+// buffered, or standard input is ready (which includes its end).
+bool inputPending() { return inputStart != inputEnd || inputClosed || platformInputReady(); }
 
 // The answer to "uci": the identification block, then one flush.
 void printUciId() {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/memory.h"
+#include "board/platform.h"
 #include "eval/pawnview.h"
 
 PawnEntry* PawnHash = nullptr;

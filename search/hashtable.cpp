@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/memory.h"
+#include "board/platform.h"
 #include "search/common.h"
 #include "search/search.h"
 
