@@ -11,16 +11,13 @@ void makeMoveBlack(Move m) { twin::makeMove<BLACK>(m); }
 void unmakeMoveWhite(Move m) { twin::unmakeMove<WHITE>(m); }
 void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
 
-// Plays a move for the side to move without counting it as a node (and so
-// without reaching the periodic check): the white count is stepped back
-// first unless it stands on a multiple of 4096; a black move skips both.
+// Plays a move for the side to move without counting it as a node, and so
+// without reaching the periodic check.
 void makeMove(Move m) {
-  if (board.side == WHITE) {
-    if (whiteNodes & 0xFFF) --whiteNodes;
-    makeMoveWhite(m);
-  } else {
+  if (board.side == WHITE)
+    twin::makeMove<WHITE, false>(m);
+  else
     twin::makeMove<BLACK, false>(m);
-  }
 }
 
 // Takes back the last move: with white to move it was black's.

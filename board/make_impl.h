@@ -105,10 +105,8 @@ inline void makeMove(Move m) {
   // periodic check before anything changes. Black polls too: in a tree
   // where one side has a lone king, a stretch of many thousands of black
   // moves can pass between two white ones, and "stop" would wait for it.
-  if constexpr (T::ME == WHITE) {
-    if ((++whiteNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
-  } else if constexpr (COUNTED) {
-    if ((++blackNodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
+  if constexpr (COUNTED) {
+    if ((++*T::nodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
   }
 
   // The move is decoded after the check, so that nothing but m has to be

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int SIGNATURE_DEPTH = 8;
-constexpr const char* SIGNATURE_NODES = "986073";
+constexpr const char* SIGNATURE_NODES = "986072";
 
 std::string runBench(int depth) {
   const std::string command = std::string(VESTRAL_TOOLS_BINARY) + " bench " + std::to_string(depth);
