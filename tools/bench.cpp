@@ -69,12 +69,16 @@ const char* const benchPositions[] = {
     "r1b2k2/1pp2p1p/6pP/p3r3/7R/P3PB2/1P3PP1/3RK3 b - - 3 21",
 };
 
-// Runs one search with standard output sent to /dev/null, so that only the
+// Runs one search with standard output sent to the null device, so that only the
 // benchmark's own lines are printed.
 void searchQuietly() {
   std::fflush(stdout);
   const int saved = dup(1);
+#ifdef _WIN32
+  const int sink = open("NUL", O_WRONLY);
+#else
   const int sink = open("/dev/null", O_WRONLY);
+#endif
   if (saved >= 0 && sink >= 0) dup2(sink, 1);
   runSearch();
   std::fflush(stdout);

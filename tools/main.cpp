@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/platform.h"
 #include "engine/engine.h"
 #include "tools/tools.h"
 
@@ -38,6 +39,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platformInit();  // output lines end in "\n" on every system
   if (argc < 2) return usage();
   if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("vestral-tools %s\n", ENGINE_NAME);

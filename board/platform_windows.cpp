@@ -1,0 +1,120 @@
+// The platform layer for Windows: the standard input handle read with
+// ReadFile, tested for readiness through PeekNamedPipe (a pipe, the way a
+// chess interface starts the engine) or through the console input events
+// (a console window), the performance counter for the wall clock,
+// GetProcessTimes for the processor time, and VirtualAlloc for the large
+// tables.
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "board/platform.h"
+
+namespace {
+
+constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
+
+HANDLE input = INVALID_HANDLE_VALUE;
+bool inputIsConsole;
+LARGE_INTEGER counterFrequency;
+
+// Console events looked at by one readiness test; a typed line takes two
+// events per character (key down and up), so this covers lines of a few
+// hundred characters.
+INPUT_RECORD consoleEvents[1024];
+
+// Whether a whole line has been typed: a key-down event of the Enter key
+// is waiting. Other keys alone do not count, because the console hands
+// out nothing before Enter and a read would then wait in the search.
+bool consoleLineTyped() {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(input, &count)) return true;
+  if (count == 0) return false;
+  DWORD got = 0;
+  if (!PeekConsoleInputW(input, consoleEvents, sizeof consoleEvents / sizeof consoleEvents[0], &got)) return true;
+  for (DWORD i = 0; i < got; ++i) {
+    const INPUT_RECORD& e = consoleEvents[i];
+    if (e.EventType != KEY_EVENT || !e.Event.KeyEvent.bKeyDown) continue;
+    const WCHAR c = e.Event.KeyEvent.uChar.UnicodeChar;
+    if (c == L'\r' || c == L'\n' || e.Event.KeyEvent.wVirtualKeyCode == VK_RETURN) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Both streams in binary mode, so that every output line ends in "\n"
+// alone, as on every other system (the reader drops a trailing "\r" of
+// the input lines). A console gets line input without mouse and window
+// events, and loses what was typed before the program started.
+void platformInit() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  QueryPerformanceFrequency(&counterFrequency);
+  input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  inputIsConsole = GetConsoleMode(input, &mode) != 0;
+  if (inputIsConsole) {
+    SetConsoleMode(input, (mode & ~DWORD(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT)) | ENABLE_LINE_INPUT |
+                              ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    FlushConsoleInputBuffer(input);
+  }
+}
+
+// A pipe is ready when bytes wait in it or when it is broken (the other
+// end closed: the reader then sees the end of input). Anything that is
+// neither a pipe nor a console (a file, the null device) never waits.
+bool platformInputReady() {
+  if (inputIsConsole) return consoleLineTyped();
+  DWORD available = 0;
+  if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
+  return available > 0;
+}
+
+// One ReadFile; a broken pipe or any other failure is the end of input.
+size_t platformReadInput(char* buffer, size_t size) {
+  DWORD got = 0;
+  const DWORD want = size > 0x7fffffff ? DWORD(0x7fffffff) : DWORD(size);
+  if (!ReadFile(input, buffer, want, &got, nullptr)) return 0;
+  return got;
+}
+
+// The performance counter (GetTickCount64 moves in steps of 10-16 ms, too
+// coarse for the clock of a fast game), split so that the product cannot
+// overflow.
+int64_t platformWallMillis() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const int64_t f = counterFrequency.QuadPart > 0 ? counterFrequency.QuadPart : 1;
+  return now.QuadPart / f * 1000 + now.QuadPart % f * 1000 / f;
+}
+
+// User plus kernel time, which GetProcessTimes counts in 100 ns units.
+int64_t platformProcessorMicros() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  const auto units = [](const FILETIME& t) { return (int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  return (units(kernel) + units(user)) / 10;
+}
+
+// Reserves one 2 MB step more than asked and commits the aligned part
+// (committed memory reads as zero). Large pages need a privilege that an
+// ordinary account lacks, so the table has normal pages. Every page is
+// touched now, while no clock runs, as on the other systems.
+void* allocateHuge(size_t bytes) {
+  char* raw = static_cast<char*>(VirtualAlloc(nullptr, bytes + HUGE_PAGE_BYTES, MEM_RESERVE, PAGE_NOACCESS));
+  if (raw == nullptr) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) & ~uintptr_t(HUGE_PAGE_BYTES - 1);
+  void* table = VirtualAlloc(reinterpret_cast<void*>(aligned), bytes, MEM_COMMIT, PAGE_READWRITE);
+  if (table == nullptr) {
+    VirtualFree(raw, 0, MEM_RELEASE);
+    return nullptr;
+  }
+  volatile char* const pages = static_cast<volatile char*>(table);
+  for (size_t offset = 0; offset < bytes; offset += 4096) pages[offset] = 0;
+  return table;
+}

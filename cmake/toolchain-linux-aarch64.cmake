@@ -1,0 +1,13 @@
+# Cross build for Linux on 64-bit ARM with Debian's aarch64 cross compiler.
+# ctest runs the tests under qemu-user, with the cross compiler's sysroot
+# for the dynamic loader and the libraries.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+set(VESTRAL_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "Libraries of the target")
+set(CMAKE_FIND_ROOT_PATH ${VESTRAL_SYSROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L ${VESTRAL_SYSROOT})

@@ -1,0 +1,21 @@
+# Cross build for Windows x86-64 with Debian's MinGW-w64 compiler (the
+# POSIX thread model, which GoogleTest needs), linked statically so that no
+# DLL has to lie beside the programs. ctest runs the tests under wine, in a
+# wine prefix of the build's own (created by "make windows").
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+set(VESTRAL_PLATFORM "windows" CACHE STRING "Platform layer: board/platform_<name>.cpp")
+
+# wine with its own prefix under the build directory, no debug chatter and
+# no offer to install Mono or Gecko (which the programs do not use).
+set(VESTRAL_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "wine prefix of the tests")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    env WINEPREFIX=${VESTRAL_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine)
