@@ -19,7 +19,6 @@ constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 
 HANDLE input = INVALID_HANDLE_VALUE;
 bool inputIsConsole;
-LARGE_INTEGER counterFrequency;
 
 // Console events looked at by one readiness test; a typed line takes two
 // events per character (key down and up), so this covers lines of a few
@@ -53,7 +52,6 @@ bool consoleLineTyped() {
 void platformInit() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  QueryPerformanceFrequency(&counterFrequency);
   input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   inputIsConsole = GetConsoleMode(input, &mode) != 0;
@@ -84,12 +82,16 @@ size_t platformReadInput(char* buffer, size_t size) {
 
 // The performance counter (GetTickCount64 moves in steps of 10-16 ms, too
 // coarse for the clock of a fast game), split so that the product cannot
-// overflow.
+// overflow. The frequency is read on the first call, so that the clock
+// also works in a program that never calls platformInit (the tests).
 int64_t platformWallMillis() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    return QueryPerformanceFrequency(&f) && f.QuadPart > 0 ? int64_t(f.QuadPart) : int64_t(1000);
+  }();
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
-  const int64_t f = counterFrequency.QuadPart > 0 ? counterFrequency.QuadPart : 1;
-  return now.QuadPart / f * 1000 + now.QuadPart % f * 1000 / f;
+  return now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency;
 }
 
 // User plus kernel time, which GetProcessTimes counts in 100 ns units.

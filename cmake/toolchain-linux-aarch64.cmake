@@ -3,7 +3,11 @@
 # for the dynamic loader and the libraries.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC 12 reports false -Wrestrict warnings inside std::string for this
+# target (GCC bug 105329).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 set(VESTRAL_SYSROOT /usr/aarch64-linux-gnu CACHE PATH "Libraries of the target")
 set(CMAKE_FIND_ROOT_PATH ${VESTRAL_SYSROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

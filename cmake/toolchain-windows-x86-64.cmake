@@ -4,6 +4,7 @@
 # wine prefix of the build's own (created by "make windows").
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
@@ -11,6 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC 12 reports false -Wrestrict warnings inside std::string for this
+# target (GCC bug 105329).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
 set(VESTRAL_PLATFORM "windows" CACHE STRING "Platform layer: board/platform_<name>.cpp")
 

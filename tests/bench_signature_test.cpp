@@ -4,8 +4,9 @@
 // only in a commit that says why the behaviour changed.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/program_output.h"
 
 namespace {
 
@@ -13,14 +14,7 @@ constexpr int SIGNATURE_DEPTH = 8;
 constexpr const char* SIGNATURE_NODES = "986072";
 
 std::string runBench(int depth) {
-  const std::string command = std::string(VESTRAL_TOOLS_BINARY) + " bench " + std::to_string(depth);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string output;
-  char buf[4096];
-  while (fgets(buf, sizeof buf, pipe) != nullptr) output += buf;
-  pclose(pipe);
-  return output;
+  return enginetest::programOutput(VESTRAL_TOOLS_BINARY, {"bench", std::to_string(depth)});
 }
 
 TEST(BenchSignature, NodeCountAtTheTestDepth) {

@@ -3,6 +3,9 @@
 // engine from hanging the tests.
 #pragma once
 
+#ifdef _WIN32
+#include "tests/engine_process_windows.h"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -161,6 +164,11 @@ class EngineProcess {
   int status_ = 0;
   std::string pending_;
 };
+
+}  // namespace enginetest
+#endif
+
+namespace enginetest {
 
 // The banner the program prints as its first line.
 inline const std::string BANNER = "VESTRAL 0.080a\n";

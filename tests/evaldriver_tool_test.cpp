@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tests/evaldriver_test_util.h"
+#include "tests/program_output.h"
 
 using namespace evaldrivertest;
 
@@ -12,16 +13,12 @@ namespace {
 
 std::vector<std::string> runEvalTool(const std::string& fen) {
   std::vector<std::string> lines;
-  const std::string command = std::string("'") + VESTRAL_TOOLS_BINARY + "' eval '" + fen + "'";
-  FILE* out = popen(command.c_str(), "r");
-  if (!out) return lines;
-  char line[512];
-  while (std::fgets(line, sizeof line, out)) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    lines.push_back(text);
+  const std::string output = enginetest::programOutput(VESTRAL_TOOLS_BINARY, {"eval", fen});
+  for (size_t at = 0; at < output.size();) {
+    const size_t nl = output.find('\n', at);
+    lines.push_back(output.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+    at = nl == std::string::npos ? output.size() : nl + 1;
   }
-  pclose(out);
   return lines;
 }
 

@@ -2,6 +2,10 @@
 // its 95% interval from the spread of the game results.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cmath>
 #include <string>
@@ -73,7 +77,11 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
   r.blackName = "B b";
   r.pgn = "[Event \"x\"]\n\n1. e4 {\n} 0-1\n";
   int fds[2];
+#ifdef _WIN32
+  ASSERT_EQ(_pipe(fds, 1 << 16, _O_BINARY), 0);
+#else
   ASSERT_EQ(pipe(fds), 0);
+#endif
   ASSERT_TRUE(writeRecord(fds[1], r));
   ASSERT_TRUE(writeRecord(fds[1], r));
   close(fds[1]);

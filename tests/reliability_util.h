@@ -88,10 +88,14 @@ class Session {
 
   // A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
   long statusKb(const std::string& name) {
+#ifdef _WIN32
+    return process_.memoryKb(name);
+#else
     std::ifstream in("/proc/" + std::to_string(process_.pid()) + "/status");
     for (std::string line; std::getline(in, line);)
       if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
     return -1;
+#endif
   }
 
   // Sends "quit" and returns the exit status.

@@ -4,6 +4,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +20,12 @@
 #include "movegen/movegen.h"
 
 namespace {
+
+#ifdef _WIN32
+constexpr const char* NULL_DEVICE = "NUL";
+#else
+constexpr const char* NULL_DEVICE = "/dev/null";
+#endif
 
 // ---------------------------------------------------------------------------
 // Running the engine under the harness
@@ -55,7 +64,7 @@ struct QuietStdout {
     if (stdoutGone) return;
     std::fflush(stdout);
     saved = dup(1);
-    const int sink = open("/dev/null", O_WRONLY);
+    const int sink = open(NULL_DEVICE, O_WRONLY);
     if (sink >= 0) {
       dup2(sink, 1);
       close(sink);
@@ -775,7 +784,11 @@ struct CapturedStdout {
     if (file == nullptr) return;
     std::fflush(stdout);
     fd = fileno(file);
+#ifdef _WIN32
+    if (_chsize(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+#else
     if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) return;
+#endif
     saved = dup(1);
     if (saved >= 0) dup2(fd, 1);
   }
@@ -792,7 +805,16 @@ struct CapturedStdout {
     std::fflush(stdout);
     char buf[4096];
     for (off_t at = 0;;) {
+#ifdef _WIN32
+      // No pread: the file position is moved back to the end afterwards,
+      // where the captured output goes on.
+      const off_t end = lseek(fd, 0, SEEK_END);
+      lseek(fd, at, SEEK_SET);
+      const ssize_t n = read(fd, buf, sizeof buf);
+      lseek(fd, end, SEEK_SET);
+#else
       const ssize_t n = pread(fd, buf, sizeof buf, at);
+#endif
       if (n <= 0) break;
       out.append(buf, size_t(n));
       at += n;
@@ -986,7 +1008,7 @@ void initFuzzEngine() {
 
 void silenceStdoutForGood() {
   std::fflush(stdout);
-  const int sink = open("/dev/null", O_WRONLY);
+  const int sink = open(NULL_DEVICE, O_WRONLY);
   if (sink >= 0) {
     dup2(sink, 1);
     close(sink);
