@@ -1,7 +1,8 @@
 // The platform layer for Windows: the standard input handle read with
 // ReadFile, tested for readiness through PeekNamedPipe (a pipe, the way a
 // chess interface starts the engine) or through the console input events
-// (a console window), the performance counter for the wall clock,
+// (a console window), or read by a thread where neither works (wine given
+// a Linux pipe), the performance counter for the wall clock,
 // GetProcessTimes for the processor time, and VirtualAlloc for the large
 // tables.
 #define WIN32_LEAN_AND_MEAN
@@ -10,6 +11,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/platform.h"
 
@@ -17,8 +19,9 @@ namespace {
 
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;
 
+enum class InputKind { UNKNOWN, PIPE, CONSOLE, READER, OTHER };
+InputKind inputKind = InputKind::UNKNOWN;
 HANDLE input = INVALID_HANDLE_VALUE;
-bool inputIsConsole;
 
 // Console events looked at by one readiness test; a typed line takes two
 // events per character (key down and up), so this covers lines of a few
@@ -43,6 +46,78 @@ bool consoleLineTyped() {
   return false;
 }
 
+// A pipe that PeekNamedPipe cannot look into (wine hands a program started
+// from a Linux process the host's pipe, and answers ERROR_NOT_SUPPORTED) is
+// read by a thread of its own into this buffer; the readiness test then
+// looks at the buffer. Windows' own pipes never take this way.
+char readerBuffer[1 << 16];
+size_t readerFilled;  // bytes in readerBuffer
+bool readerEnded;     // the thread saw the end of input or an error
+CRITICAL_SECTION readerLock;
+HANDLE readerData;   // set while bytes wait or the input has ended
+HANDLE readerSpace;  // set while the buffer has room
+
+// The reading thread: one ReadFile at a time into the free part of the
+// buffer, waiting for room when the engine is behind.
+DWORD WINAPI readerThread(void*) {
+  for (;;) {
+    WaitForSingleObject(readerSpace, INFINITE);
+    EnterCriticalSection(&readerLock);
+    const size_t room = sizeof readerBuffer - readerFilled;
+    if (room == 0) ResetEvent(readerSpace);
+    LeaveCriticalSection(&readerLock);
+    if (room == 0) continue;
+    static char chunk[sizeof readerBuffer];
+    DWORD got = 0;
+    const bool ok = ReadFile(input, chunk, DWORD(room), &got, nullptr) && got > 0;
+    EnterCriticalSection(&readerLock);
+    if (ok) {
+      std::memcpy(readerBuffer + readerFilled, chunk, got);
+      readerFilled += got;
+    } else {
+      readerEnded = true;
+    }
+    SetEvent(readerData);
+    LeaveCriticalSection(&readerLock);
+    if (!ok) return 0;
+  }
+}
+
+// Finds out once what standard input is: a console, a pipe that can be
+// peeked, a pipe that needs the reading thread, or something else (a
+// file, the null device: never waits).
+void prepareInput() {
+  if (inputKind != InputKind::UNKNOWN) return;
+  input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(input, &mode)) {
+    inputKind = InputKind::CONSOLE;
+    SetConsoleMode(input, (mode & ~DWORD(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT)) | ENABLE_LINE_INPUT |
+                              ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+    FlushConsoleInputBuffer(input);
+    return;
+  }
+  if (GetFileType(input) != FILE_TYPE_PIPE) {
+    inputKind = InputKind::OTHER;
+    return;
+  }
+  DWORD available = 0;
+  if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || GetLastError() != ERROR_NOT_SUPPORTED) {
+    inputKind = InputKind::PIPE;
+    return;
+  }
+  InitializeCriticalSection(&readerLock);
+  readerData = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  readerSpace = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  HANDLE thread = readerData && readerSpace ? CreateThread(nullptr, 0, readerThread, nullptr, 0, nullptr) : nullptr;
+  if (thread == nullptr) {
+    inputKind = InputKind::OTHER;  // reads then block, as a file's would
+    return;
+  }
+  CloseHandle(thread);
+  inputKind = InputKind::READER;
+}
+
 }  // namespace
 
 // Both streams in binary mode, so that every output line ends in "\n"
@@ -52,28 +127,49 @@ bool consoleLineTyped() {
 void platformInit() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
-  input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  inputIsConsole = GetConsoleMode(input, &mode) != 0;
-  if (inputIsConsole) {
-    SetConsoleMode(input, (mode & ~DWORD(ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT)) | ENABLE_LINE_INPUT |
-                              ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
-    FlushConsoleInputBuffer(input);
-  }
+  prepareInput();
 }
 
 // A pipe is ready when bytes wait in it or when it is broken (the other
 // end closed: the reader then sees the end of input). Anything that is
 // neither a pipe nor a console (a file, the null device) never waits.
 bool platformInputReady() {
-  if (inputIsConsole) return consoleLineTyped();
-  DWORD available = 0;
-  if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
-  return available > 0;
+  prepareInput();
+  switch (inputKind) {
+    case InputKind::CONSOLE:
+      return consoleLineTyped();
+    case InputKind::PIPE: {
+      DWORD available = 0;
+      if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr)) return true;
+      return available > 0;
+    }
+    case InputKind::READER: {
+      EnterCriticalSection(&readerLock);
+      const bool ready = readerFilled > 0 || readerEnded;
+      LeaveCriticalSection(&readerLock);
+      return ready;
+    }
+    default:
+      return true;
+  }
 }
 
-// One ReadFile; a broken pipe or any other failure is the end of input.
+// One ReadFile (or what the reading thread has), at least one byte; a
+// broken pipe or any other failure is the end of input.
 size_t platformReadInput(char* buffer, size_t size) {
+  prepareInput();
+  if (inputKind == InputKind::READER) {
+    WaitForSingleObject(readerData, INFINITE);
+    EnterCriticalSection(&readerLock);
+    const size_t n = size < readerFilled ? size : readerFilled;
+    std::memcpy(buffer, readerBuffer, n);
+    std::memmove(readerBuffer, readerBuffer + n, readerFilled - n);
+    readerFilled -= n;
+    if (readerFilled == 0 && !readerEnded) ResetEvent(readerData);
+    SetEvent(readerSpace);
+    LeaveCriticalSection(&readerLock);
+    return n;
+  }
   DWORD got = 0;
   const DWORD want = size > 0x7fffffff ? DWORD(0x7fffffff) : DWORD(size);
   if (!ReadFile(input, buffer, want, &got, nullptr)) return 0;
