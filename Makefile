@@ -14,6 +14,11 @@
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
 #   make uninstall  removes them again
+#   make windows    Windows x86-64 programs (build/windows/*.exe), MinGW-w64
+#   make aarch64    Linux AArch64 programs (build/aarch64)
+#   make cross-test both cross builds' unit tests (under wine, qemu-user) and
+#                   their bench, perft and UCI session checks
+#   make dist       release archives and SHA256SUMS in build/dist
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -55,7 +60,7 @@ run: release
 # the 32-bit build's tests, the check that both builds search alike, and a
 # short run of each fuzz target. The xboard adapter for the polyglot test is
 # installed when possible; without it that test reports itself skipped.
-test: unit-tests sanitize m32-tests bench-identity fuzz-smoke
+test: unit-tests sanitize m32-tests bench-identity fuzz-smoke cross-check dist-check
 
 unit-tests: release
 	@sh tools/ensure-deps.sh polyglot || true
@@ -145,3 +150,65 @@ fuzz-smoke: fuzz-build
 
 clean:
 	rm -rf $(BUILD)
+
+# Cross builds from this machine, each from its CMake toolchain file in
+# cmake/: Windows x86-64 (MinGW-w64, static, run by wine in a prefix of the
+# build's own) and Linux AArch64 (run by qemu-user with the cross
+# compiler's libraries). The programs are built for the architecture's
+# baseline, without -march. "windows" and "aarch64" build the programs,
+# the *-tests targets also the unit tests, which ctest runs under the
+# emulator; cross-check runs the bench, perft and UCI session checks of
+# tools/cross-check.sh under the emulator, against the release build's
+# bench signature.
+WINDOWS := $(BUILD)/windows
+AARCH64 := $(BUILD)/aarch64
+WINE_ENV := env WINEPREFIX=$(abspath $(WINDOWS))/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+WINE    := $(WINE_ENV) wine
+QEMU    := qemu-aarch64 -L /usr/aarch64-linux-gnu
+
+.PHONY: windows aarch64 windows-tests aarch64-tests cross-test cross-check dist dist-check
+
+windows: deps
+	@sh tools/ensure-deps.sh windows
+	@$(CMAKE) -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-windows-x86-64.cmake) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@[ -f $(WINDOWS)/wineprefix/system.reg ] || $(WINE_ENV) wineboot -i >/dev/null 2>&1 || true
+	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral vestral-tools
+	@echo "engine: $(WINDOWS)/vestral.exe"
+	@echo "tools:  $(WINDOWS)/vestral-tools.exe"
+
+aarch64: deps
+	@sh tools/ensure-deps.sh aarch64
+	@$(CMAKE) -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-linux-aarch64.cmake) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral vestral-tools
+	@echo "engine: $(AARCH64)/vestral"
+	@echo "tools:  $(AARCH64)/vestral-tools"
+
+windows-tests: windows
+	@$(CMAKE) --build $(WINDOWS) -j $(JOBS)
+	@cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)
+
+aarch64-tests: aarch64
+	@$(CMAKE) --build $(AARCH64) -j $(JOBS)
+	@cd $(AARCH64) && ctest --output-on-failure -j $(JOBS)
+
+cross-check: release windows aarch64
+	@sh tools/cross-check.sh windows $(RELEASE)/vestral-tools $(WINDOWS)/vestral.exe $(WINDOWS)/vestral-tools.exe $(WINE)
+	@sh tools/cross-check.sh aarch64 $(RELEASE)/vestral-tools $(AARCH64)/vestral $(AARCH64)/vestral-tools $(QEMU)
+
+cross-test: windows-tests aarch64-tests cross-check
+
+# Release archives in build/dist: the Windows programs, a portable Linux
+# x86-64 build (any x86-64 processor, build/portable) and the AArch64
+# build, each with its README and manual, and SHA256SUMS. dist-check
+# unpacks each one and runs its programs (under wine, qemu-user).
+DIST     := $(BUILD)/dist
+PORTABLE := $(BUILD)/portable
+
+dist: windows aarch64
+	@sh tools/ensure-deps.sh dist
+	@$(CMAKE) -S . -B $(PORTABLE) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64 -DVESTRAL_TESTS=OFF >/dev/null
+	@$(CMAKE) --build $(PORTABLE) -j $(JOBS)
+	@sh tools/make-dist.sh $(DIST) $(WINDOWS) $(PORTABLE) $(AARCH64)
+
+dist-check: release dist
+	@sh tools/dist-check.sh $(DIST) $(RELEASE)/vestral-tools $(WINE)

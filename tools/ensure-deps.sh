@@ -6,6 +6,10 @@
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
+#   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
+#   ensure-deps.sh aarch64  also the AArch64 cross compiler (with its
+#                           libraries under /usr/aarch64-linux-gnu) and qemu-user
+#   ensure-deps.sh dist   also zip, for the Windows release archive
 set -e
 
 # Whether clang++ compiles and links a libFuzzer program with the sanitizers.
@@ -35,6 +39,23 @@ if [ "$1" = "fuzz" ]; then
   elif ! libfuzzer_links; then
     need="$need libclang-rt-$(clang++ -dumpversion | cut -d. -f1)-dev"
   fi
+fi
+if [ "$1" = "windows" ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need g++-mingw-w64-x86-64-posix"
+  command -v x86_64-w64-mingw32-gcc-posix >/dev/null 2>&1 || need="$need gcc-mingw-w64-x86-64-posix"
+  # wine runs 64-bit programs through wine64.
+  command -v wine >/dev/null 2>&1 || need="$need wine"
+  [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || need="$need wine64"
+fi
+if [ "$1" = "aarch64" ]; then
+  command -v aarch64-linux-gnu-g++ >/dev/null 2>&1 || need="$need g++-aarch64-linux-gnu"
+  [ -e /usr/aarch64-linux-gnu/lib/ld-linux-aarch64.so.1 ] || need="$need libc6-dev-arm64-cross"
+  command -v qemu-aarch64 >/dev/null 2>&1 || need="$need qemu-user"
+fi
+if [ "$1" = "dist" ]; then
+  command -v zip >/dev/null 2>&1 || need="$need zip"
+  command -v unzip >/dev/null 2>&1 || need="$need unzip"
+  command -v groff >/dev/null 2>&1 || need="$need groff-base"
 fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.

@@ -1,0 +1,93 @@
+#!/bin/sh
+# Checks a cross-built engine under its emulator the way the native build is
+# checked: the bench signature equal to the native program's, the perft
+# suite to a short depth, and one UCI session through pipes (uci, isready,
+# position, go depth, go infinite answered by isready and stop within
+# STOP_LIMIT_MS, a search on a clock, quit with exit status 1, and every
+# output line ending in "\n" alone).
+#   cross-check.sh <name> <native-tools> <engine> <tools> [emulator command ...]
+# Under wine the engine's input is a Linux pipe, which wine's PeekNamedPipe
+# cannot look into: the engine then reads it through its input thread. The
+# tests run by ctest inside the Windows build drive it through Windows pipes.
+set -e
+name=$1 native=$2 engine=$3 tools=$4
+shift 4
+DEPTH=${BENCH_DEPTH:-8}
+PERFT_DEPTH=${PERFT_DEPTH:-3}
+STOP_LIMIT_MS=${STOP_LIMIT_MS:-100}
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+fail() {
+  echo "cross-check $name: FAILED: $*" >&2
+  exit 1
+}
+
+# 1. The bench signature.
+want=$("$native" bench "$DEPTH" | sed -n 's/^Nodes searched  : //p')
+got=$("$@" "$tools" bench "$DEPTH" | tr -d '\r' | sed -n 's/^Nodes searched  : //p')
+echo "cross-check $name: bench $DEPTH signature $got (native $want)"
+[ -n "$want" ] && [ "$got" = "$want" ] || fail "bench signature $got, native $want"
+
+# 2. The perft suite.
+perft=$("$@" "$tools" perft --suite "$here/tests/data/perftsuite.epd" --max-depth "$PERFT_DEPTH" | tr -d '\r' | tail -1)
+echo "cross-check $name: perft suite to depth $PERFT_DEPTH: $perft"
+case "$perft" in
+  *" passed, 0 failed") ;;
+  *) fail "perft suite: $perft" ;;
+esac
+
+# 3. One session through pipes.
+dir=$(mktemp -d)
+trap 'exec 3>&-; kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+mkfifo "$dir/in"
+"$@" "$engine" <"$dir/in" >"$dir/out" 2>"$dir/err" &
+pid=$!
+exec 3>"$dir/in"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+send() { printf '%s\n' "$1" >&3; }
+# Waits until the output holds `count` lines starting with `word`, at most
+# `limit` ms; prints the milliseconds it waited.
+wait_for() {
+  word=$1 count=$2 limit=$3
+  start=$(now_ms)
+  while :; do
+    n=$(grep -c "^$word" "$dir/out" || true)
+    [ "$n" -ge "$count" ] && break
+    [ $(($(now_ms) - start)) -le "$limit" ] || fail "no $word (#$count) within $limit ms; output: $(tail -3 "$dir/out")"
+    sleep 0.002
+  done
+  echo $(($(now_ms) - start))
+}
+
+send uci
+wait_for uciok 1 30000 >/dev/null
+send isready
+wait_for readyok 1 30000 >/dev/null
+send "position startpos moves e2e4 e7e5"
+send "go depth 6"
+wait_for bestmove 1 30000 >/dev/null
+send "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8"
+send "go infinite"
+sleep 0.3
+send isready
+ready_ms=$(wait_for readyok 2 5000)
+sleep 0.2
+[ "$(grep -c '^bestmove' "$dir/out")" -eq 1 ] || fail "go infinite ended before stop"
+send stop
+stop_ms=$(wait_for bestmove 2 5000)
+echo "cross-check $name: isready answered in $ready_ms ms, stop in $stop_ms ms during go infinite"
+[ "$stop_ms" -le "$STOP_LIMIT_MS" ] || fail "stop took $stop_ms ms (limit $STOP_LIMIT_MS)"
+send "position startpos moves d2d4"
+send "go wtime 1000 btime 1000 winc 10 binc 10"
+clock_ms=$(wait_for bestmove 3 3000)
+echo "cross-check $name: go on a 1 s clock answered in $clock_ms ms"
+send quit
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 1 ] || fail "quit gave exit status $status"
+if grep -q "$(printf '\r')" "$dir/out"; then fail "an output line ends in \\r\\n"; fi
+grep -v '^info ' "$dir/out" | grep '^bestmove' | while read -r _ move _; do
+  echo "$move" | grep -Eq '^[a-h][1-8][a-h][1-8][qrbn]?$' || fail "bestmove $move"
+done
+echo "cross-check $name: ok (session of $(wc -l <"$dir/out") lines, quit status 1)"
