@@ -36,7 +36,8 @@ bool consoleLineTyped() {
   if (!GetNumberOfConsoleInputEvents(input, &count)) return true;
   if (count == 0) return false;
   DWORD got = 0;
-  if (!PeekConsoleInputW(input, consoleEvents, sizeof consoleEvents / sizeof consoleEvents[0], &got)) return true;
+  if (!PeekConsoleInputW(input, consoleEvents, sizeof consoleEvents / sizeof consoleEvents[0], &got))
+    return true;
   for (DWORD i = 0; i < got; ++i) {
     const INPUT_RECORD& e = consoleEvents[i];
     if (e.EventType != KEY_EVENT || !e.Event.KeyEvent.bKeyDown) continue;
@@ -102,14 +103,16 @@ void prepareInput() {
     return;
   }
   DWORD available = 0;
-  if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || GetLastError() != ERROR_NOT_SUPPORTED) {
+  if (PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) ||
+      GetLastError() != ERROR_NOT_SUPPORTED) {
     inputKind = InputKind::PIPE;
     return;
   }
   InitializeCriticalSection(&readerLock);
   readerData = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   readerSpace = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-  HANDLE thread = readerData && readerSpace ? CreateThread(nullptr, 0, readerThread, nullptr, 0, nullptr) : nullptr;
+  HANDLE thread =
+      readerData && readerSpace ? CreateThread(nullptr, 0, readerThread, nullptr, 0, nullptr) : nullptr;
   if (thread == nullptr) {
     inputKind = InputKind::OTHER;  // reads then block, as a file's would
     return;

@@ -41,7 +41,8 @@ class EngineProcess {
     std::string commandLine = "\"" + std::string(path) + "\"";
     for (const std::string& a : args) commandLine += " \"" + a + "\"";
     PROCESS_INFORMATION info{};
-    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info)) {
+    if (CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                       &info)) {
       process_ = info.hProcess;
       CloseHandle(info.hThread);
     }

@@ -74,6 +74,14 @@ TEST(ReliabilityGames, GrowingMoveListWithoutGrowth) {
     }
   }
   const long rssAfter = s.statusKb("VmRSS"), peakAfter = s.statusKb("VmHWM");
+#ifdef VESTRAL_TEST_EMULATOR
+  // Under qemu-user the process's memory is the emulator's, whose cache of
+  // translated code grows whenever the game reaches code not run before:
+  // the figures say nothing about the engine's own buffers.
+  EXPECT_EQ(s.quit(), 1);
+  GTEST_SKIP() << "memory growth not measurable under " VESTRAL_TEST_EMULATOR ": VmRSS " << rssBefore
+               << " kB -> " << rssAfter << " kB (the emulator's code cache included)";
+#endif
   // Longer lines touch a little more of the line buffers and the stack;
   // anything kept per command would show as megabytes here.
   EXPECT_LE(rssAfter, rssBefore + 1024) << "VmRSS " << rssBefore << " kB -> " << rssAfter << " kB";
