@@ -48,8 +48,10 @@ release: deps
 	@echo "engine: $(RELEASE)/vestral"
 	@echo "tools:  $(RELEASE)/vestral-tools"
 
+# The engine ends with status 1 on "quit" and at the end of its input: that
+# is its normal end, so only another status fails the target.
 run: release
-	@exec $(RELEASE)/vestral
+	@status=0; $(RELEASE)/vestral || status=$$?; [ $$status -eq 1 ] || exit $$status
 
 # Every test: the release build's tests, the same tests under the sanitizers,
 # the 32-bit build's tests, the check that both builds search alike, and a
