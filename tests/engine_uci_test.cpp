@@ -2,9 +2,12 @@
 // whole-line matching, the line reader's limits and line ends, end of input,
 // and the commands served while a search runs.
 #include <algorithm>
+#include <chrono>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.h"
@@ -188,6 +191,43 @@ TEST(EngineUci, CommandsDuringInfiniteSearch) {
   EXPECT_EQ(start.count(bestMoveOf(lines.back())), 1u) << lines.back();
   e.send("quit\n");
   EXPECT_EQ(e.readToEnd(), "");
+  EXPECT_EQ(e.waitExit(), 1);
+}
+
+// "isready" and "stop" during an infinite search are answered within a
+// generous bound (the periodic check polls the input every 4096 moves of a
+// side, a few milliseconds even in the sanitizer build). The worst of five
+// tries is printed: it is the latency figure of the system the test runs on
+// (under wine, Windows pipes and the PeekNamedPipe readiness test).
+TEST(EngineUci, IsreadyAndStopAnsweredDuringSearch) {
+  constexpr long long BOUND_MS = 250;
+  EngineProcess e;
+  long long worstReady = 0, worstStop = 0;
+  const auto since = [](std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t)
+        .count();
+  };
+  for (int trial = 0; trial < 5; ++trial) {
+    e.send("position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8\ngo infinite\n");
+    bool found = false;
+    e.readUntil("info", found);
+    ASSERT_TRUE(found);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50 + 30 * trial));
+    auto start = std::chrono::steady_clock::now();
+    e.send("isready\n");
+    e.readUntil("readyok", found);
+    ASSERT_TRUE(found);
+    worstReady = std::max(worstReady, (long long)since(start));
+    start = std::chrono::steady_clock::now();
+    e.send("stop\n");
+    e.readUntil("bestmove", found);
+    ASSERT_TRUE(found);
+    worstStop = std::max(worstStop, (long long)since(start));
+  }
+  std::cout << "worst of 5: isready answered in " << worstReady << " ms, stop in " << worstStop << " ms\n";
+  EXPECT_LE(worstReady, BOUND_MS);
+  EXPECT_LE(worstStop, BOUND_MS);
+  e.send("quit\n");
   EXPECT_EQ(e.waitExit(), 1);
 }
 
