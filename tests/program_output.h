@@ -20,14 +20,23 @@ inline std::string programOutput(const char* program, const std::vector<std::str
   p.waitExit();
   return output;
 #else
-  const auto quoted = [](const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+  // Each word single-quoted for the shell.
+  std::string command;
+  const auto addWord = [&command](const std::string& word) {
+    if (!command.empty()) command += ' ';
+    command += '\'';
+    for (char c : word) {
+      if (c == '\'')
+        command += "'\\''";
+      else
+        command += c;
+    }
+    command += '\'';
   };
-  std::string command = quoted(program);
-  for (const std::string& a : args) command += " " + quoted(a);
-  FILE* pipe = popen((command + " </dev/null").c_str(), "r");
+  addWord(program);
+  for (const std::string& a : args) addWord(a);
+  command += " </dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string output;
   char buf[4096];
