@@ -38,7 +38,7 @@ esac
 
 # 3. One session through pipes.
 dir=$(mktemp -d)
-trap 'exec 3>&-; kill "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exec 3>&-; kill "$pid" 2>/dev/null || true; rm -rf "$dir"' EXIT
 mkfifo "$dir/in"
 "$@" "$engine" <"$dir/in" >"$dir/out" 2>"$dir/err" &
 pid=$!

@@ -26,7 +26,8 @@ check() {
   name=$1 engine=$2 tools=$3
   shift 3
   status=0
-  out=$(printf 'uci\nisready\nquit\n' | "$@" "$engine" | tr -d '\r') || status=$?
+  out=$(printf 'uci\nisready\nquit\n' | "$@" "$engine") || status=$?
+  out=$(printf '%s\n' "$out" | tr -d '\r')
   [ "$status" -eq 1 ] || fail "$name: quit gave status $status"
   [ "$(echo "$out" | head -1)" = "VESTRAL $version" ] || fail "$name: banner $(echo "$out" | head -1)"
   echo "$out" | grep -qx uciok || fail "$name: no uciok"

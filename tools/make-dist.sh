@@ -35,7 +35,7 @@ for arch in x86-64 aarch64; do
 done
 
 # Fixed dates and owners, so that the same programs give the same archives.
-touch -d @0 "$stage"/vestral-*/*
+touch -d @0 "$stage"/vestral-*/* "$stage"/vestral-*
 rm -f "$out"/vestral-*.zip "$out"/vestral-*.tar.gz "$out/SHA256SUMS"
 (cd "$stage" && zip -qX -r "$out/vestral-$version-windows-x86-64.zip" "vestral-$version-windows-x86-64")
 for arch in x86-64 aarch64; do
