@@ -15,7 +15,7 @@ fi
 
 rm -rf "$out/vendor"
 mkdir -p "$out/vendor/cm-chessboard"
-cp "$here"/index.html "$here"/style.css "$here"/*.js "$out/"
+cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$out/"
 cp "$wasm"/vestral.js "$wasm"/vestral.wasm "$wasm"/vestral-tools.js "$wasm"/vestral-tools.wasm "$out/"
 cp "$here/node_modules/chess.js/dist/esm/chess.js" "$out/vendor/chess.js"
 cp -R "$here/node_modules/cm-chessboard/src" "$here/node_modules/cm-chessboard/assets" "$out/vendor/cm-chessboard/"

@@ -203,7 +203,11 @@ async function newGame() {
   board.setOrientation(orientation);
   setEval(null);
   render();
-  await engine.newGame();
+  try {
+    await engine.newGame();
+  } catch {
+    return;
+  }
   if (token !== play.token) return;
   startTurn();
 }
@@ -223,12 +227,17 @@ async function engineMove(token) {
   const fen = fenAt(record.moves.length);
   let lastScore = null;
   const go = `go wtime ${Math.max(1, Math.round(runningClock("w")))} btime ${Math.max(1, Math.round(runningClock("b")))} winc ${play.increment} binc ${play.increment}`;
-  const answer = await engine.go(positionCommand(), go, (info) => {
-    if (info.score && !info.score.bound) {
-      lastScore = whiteScore(info.score, side);
-      setEval(lastScore);
-    }
-  });
+  let answer = null;
+  try {
+    answer = await engine.go(positionCommand(), go, (info) => {
+      if (info.score && !info.score.bound) {
+        lastScore = whiteScore(info.score, side);
+        setEval(lastScore);
+      }
+    });
+  } catch {
+    return; // the engine failed; engineFailed has said why
+  }
   if (token !== play.token || !play.active || !answer) return;
   const chess = gameAt();
   const coords = parseCoordinates(answer.bestmove);
@@ -341,7 +350,11 @@ async function startAnalysis() {
     if (score && !info.score.bound) setEval(score);
     renderAnalysis();
   });
-  await search;
+  try {
+    await search;
+  } catch {
+    return; // the engine failed; engineFailed has said why
+  }
   if (analysis.fen === fen && analysis.running) {
     analysis.running = false;
     render();
@@ -362,6 +375,12 @@ function setFen() {
     chess = new Chess(text);
   } catch (e) {
     showStatus(`Not a position: ${e.message}`);
+    return;
+  }
+  const notToMove = chess.turn() === "w" ? "b" : "w";
+  const king = chess.findPiece({ type: "k", color: notToMove })[0];
+  if (king && chess.isAttacked(king, chess.turn())) {
+    showStatus(`Not a position: ${sideName(notToMove)} is in check with ${sideName(chess.turn())} to move.`);
     return;
   }
   stopAnalysis();
@@ -623,6 +642,47 @@ function showProblem(text) {
   render();
 }
 
+// Starts (or starts again) the engine's worker and waits for uciok.
+async function startEngine() {
+  engineReady = false;
+  const started = performance.now();
+  const instance = new Engine();
+  engine = instance;
+  instance.onFailure((text) => engineFailed(instance, text));
+  try {
+    await instance.start();
+  } catch (e) {
+    if (instance === engine && !instance.restarting) showProblem(explainFailure(e.message));
+    return;
+  }
+  if (instance !== engine) return;
+  const loadMs = performance.now() - started;
+  engineReady = true;
+  document.body.dataset.engineLoadMs = loadMs.toFixed(0);
+  $("engine-status").textContent = instance.name;
+  $("engine-name").textContent = instance.name;
+  $("engine-load").textContent = `${loadMs.toFixed(0)} ms (load to uciok)`;
+  render();
+}
+
+// The engine ends on a position it refuses ("NYET ..."): the page says so
+// and starts a fresh one. Any other failure (no memory, no worker) is shown
+// as the reason the page cannot play.
+function engineFailed(instance, text) {
+  if (instance !== engine) return;
+  if (text.startsWith("NYET")) {
+    instance.restarting = true;
+    instance.worker.terminate();
+    analysis.running = false;
+    if (play.active) endGame("*", "the engine stopped", "abandoned");
+    startEngine().then(() => showStatus(`The engine refused the position (${text}) and was started again.`));
+    showStatus(`The engine refused the position (${text}); starting it again…`);
+    render();
+    return;
+  }
+  showProblem(explainFailure(text));
+}
+
 async function main() {
   wire();
   render();
@@ -631,22 +691,7 @@ async function main() {
     showProblem(problem);
     return;
   }
-  const started = performance.now();
-  engine = new Engine();
-  engine.onFailure((text) => showProblem(explainFailure(text)));
-  try {
-    await engine.start();
-  } catch (e) {
-    showProblem(explainFailure(e.message));
-    return;
-  }
-  const loadMs = performance.now() - started;
-  engineReady = true;
-  document.body.dataset.engineLoadMs = loadMs.toFixed(0);
-  $("engine-status").textContent = engine.name;
-  $("engine-name").textContent = engine.name;
-  $("engine-load").textContent = `${loadMs.toFixed(0)} ms (load to uciok)`;
-  render();
+  await startEngine();
 }
 
 // For the browser test and the curious: the engine and the record.

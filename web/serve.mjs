@@ -21,15 +21,17 @@ const TYPES = {
 };
 
 // Starts the server; resolves with it once it listens (server.address().port).
-export function serve(directory, port = 8080, host = "127.0.0.1") {
+// isolated: false leaves the two headers out (to see the page explain that
+// it cannot run so).
+export function serve(directory, port = 8080, { host = "127.0.0.1", isolated = true } = {}) {
   const root = resolve(directory);
   const server = createServer(async (request, response) => {
-    const headers = {
-      "Cross-Origin-Opener-Policy": "same-origin",
-      "Cross-Origin-Embedder-Policy": "require-corp",
-      "Cross-Origin-Resource-Policy": "same-origin",
-      "Cache-Control": "no-cache",
-    };
+    const headers = { "Cache-Control": "no-cache" };
+    if (isolated) {
+      headers["Cross-Origin-Opener-Policy"] = "same-origin";
+      headers["Cross-Origin-Embedder-Policy"] = "require-corp";
+      headers["Cross-Origin-Resource-Policy"] = "same-origin";
+    }
     try {
       const path = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
       let file = normalize(join(root, path));
