@@ -325,9 +325,12 @@ function endGame(result, reason, termination = "normal") {
   render();
 }
 
+// The person resigns; a game the engine plays against itself is just
+// ended, without a result.
 function resign() {
-  if (!play.active || play.human === null) return;
-  endGame(play.human === "w" ? "0-1" : "1-0", `${sideName(play.human)} resigns`);
+  if (!play.active) return;
+  if (play.human === null) endGame("*", "game ended before its end", "unterminated");
+  else endGame(play.human === "w" ? "0-1" : "1-0", `${sideName(play.human)} resigns`);
 }
 
 // ---------------------------------------------------------------------------
@@ -419,7 +422,8 @@ function render() {
   renderStatus();
   renderPgn();
   renderPlot();
-  $("resign").disabled = !play.active || play.human === null;
+  $("resign").disabled = !play.active;
+  $("resign").textContent = play.human === null && play.active ? "End game" : "Resign";
   $("new-game").disabled = !engineReady;
   $("analyse-start").disabled = !engineReady || play.active || analysis.running;
   $("analyse-stop").disabled = !analysis.running;
@@ -521,7 +525,7 @@ function renderPlot() {
 function renderAnalysis() {
   const body = document.querySelector("#analysis tbody");
   body.textContent = "";
-  const rows = [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 12);
+  const rows = [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 10);
   for (const row of rows) {
     const tr = document.createElement("tr");
     const cells = [
@@ -536,13 +540,16 @@ function renderAnalysis() {
   }
 }
 
-// The bar beside the board: White's share from the bottom.
+// The bar beside the board: White's share from White's side of the board.
+let shownEval = null;
 function setEval(score) {
+  shownEval = score;
   const fraction = score ? scoreFraction(score) : 0;
   const whiteShare = 50 + 50 * fraction;
   $("evalbar-white").style.height = `${whiteShare}%`;
   const bar = $("evalbar");
   bar.classList.toggle("flipped", orientation === COLOR.black);
+  bar.classList.toggle("black-ahead", fraction < 0);
   $("evalbar-text").textContent = score ? formatScore(score) : "";
   bar.setAttribute("aria-label", score ? `Evaluation: ${describeScore(score)}` : "Evaluation");
 }
@@ -593,7 +600,7 @@ function wire() {
   $("flip").addEventListener("click", () => {
     orientation = orientation === COLOR.white ? COLOR.black : COLOR.white;
     board.setOrientation(orientation);
-    setEval(null);
+    setEval(shownEval);
     render();
   });
   document.addEventListener("keydown", (e) => {
@@ -670,7 +677,7 @@ async function startEngine() {
 // as the reason the page cannot play.
 function engineFailed(instance, text) {
   if (instance !== engine) return;
-  if (text.startsWith("NYET")) {
+  if (text.startsWith("NYET") && !/allocate/.test(text)) {
     instance.restarting = true;
     instance.worker.terminate();
     analysis.running = false;

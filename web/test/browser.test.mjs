@@ -136,17 +136,29 @@ describe("the page in Chromium", { skip }, () => {
     const top = await page.locator("#analysis tbody tr").first().locator("td").allTextContents();
     assert.match(top[1], /^#1$/, "mate in one for White");
     assert.match(top[3], /^4\. Qxf7#/);
-    const readyMs = await page.evaluate(() => window.vestral.engine.isReady());
+    // A mate in one ends the search at the depth limit by itself; an
+    // ordinary position searches until Stop.
+    await page.waitForFunction(() => !window.vestral.engine.searching);
+    await page.fill("#fen-input", "");
+    await page.click("#set-fen");
+    await page.click("#analyse-start");
+    await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 6, null, { timeout: 30000 });
+    const readyMs = await page.evaluate(async () => {
+      let worst = 0;
+      for (let i = 0; i < 5; i++) worst = Math.max(worst, await window.vestral.engine.isReady());
+      return worst;
+    });
     await page.screenshot({ path: join(SHOTS, "analysis.png") });
+    assert.equal(await page.evaluate(() => window.vestral.engine.searching), true);
     const stopMs = await page.evaluate(async () => {
       const start = performance.now();
       document.querySelector("#analyse-stop").click();
-      await window.vestral.engine.search?.promise;
+      await window.vestral.engine.search.promise;
       return performance.now() - start;
     });
     await page.waitForFunction(() => document.querySelector("#analyse-stop").disabled);
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
-    console.log(`# page: isready during analysis ${readyMs.toFixed(1)} ms, stop to bestmove ${stopMs.toFixed(1)} ms`);
+    console.log(`# page: isready during analysis ${readyMs.toFixed(1)} ms (worst of 5), stop to bestmove ${stopMs.toFixed(1)} ms`);
     // Generous bounds; the figures printed above are what the engine does.
     assert.ok(readyMs < 500 && stopMs < 500);
   });
@@ -220,6 +232,41 @@ describe("the page in Chromium", { skip }, () => {
     await phone.screenshot({ path: join(SHOTS, "phone.png"), fullPage: true });
     await phone.close();
     assert.deepEqual(consoleErrors, []);
+  });
+
+  test("when the browser refuses the engine's memory the page says so", async () => {
+    // The worker is served with WebAssembly memory that cannot grow.
+    const other = await browser.context.newPage();
+    await other.route("**/engine-worker.js", async (route) => {
+      const original = await (await route.fetch()).text();
+      const refuse = "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('out of memory'); };\n";
+      await route.fulfill({ body: refuse + original, contentType: "text/javascript", headers: { "Cross-Origin-Embedder-Policy": "require-corp" } });
+    });
+    try {
+      await other.goto(url);
+      await other.waitForSelector("#problem:not([hidden])");
+      assert.match(await other.textContent("#problem"), /did not give the engine the memory it needs.*cannot allocate/);
+    } finally {
+      await other.close();
+    }
+  });
+
+  test("on a host without the headers, the service-worker shim makes the page isolated", async () => {
+    const plain = await serve(WEB, 0, { isolated: false });
+    const other = await browser.context.newPage();
+    const shimmed = `http://127.0.0.1:${plain.address().port}/`;
+    await other.route(shimmed, async (route) => {
+      const original = await (await route.fetch()).text();
+      await route.fulfill({ body: original.replace("<head>", '<head>\n  <script src="isolation-shim.js"></script>'), contentType: "text/html" });
+    });
+    try {
+      await other.goto(shimmed);
+      await other.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
+      assert.equal(await other.evaluate(() => self.crossOriginIsolated), true);
+    } finally {
+      await other.close();
+      plain.close();
+    }
   });
 
   test("without cross-origin isolation the page says why it cannot run", async () => {
