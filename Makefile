@@ -173,4 +173,4 @@ web-serve: web
 web-test: web release
 	@sh tools/ensure-deps.sh chromium || true
 	@VESTRAL_WEB=$(abspath $(WEB_OUT)) VESTRAL_NATIVE_TOOLS=$(abspath $(RELEASE)/vestral-tools) \
-	  node --test web/test/node-engine.test.mjs web/test/browser.test.mjs
+	  node --test --test-concurrency=1 web/test/node-engine.test.mjs web/test/browser.test.mjs

@@ -126,7 +126,9 @@ export class Engine {
   // the go command. onInfo gets each info line parsed. Resolves with the
   // bestmove fields.
   async go(positionCommand, goCommand, onInfo = () => {}) {
-    await this.stop();
+    // With no search running the commands go out at once, before the
+    // caller draws anything.
+    if (this.search) await this.stop();
     const offInfo = this.onLine((line) => {
       const info = parseInfo(line);
       if (info) onInfo(info, line);

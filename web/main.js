@@ -32,8 +32,27 @@ function gameAt(plies = record.moves.length) {
   return chess;
 }
 
+// chess.js at the end of the game, kept in step with record.moves (a
+// replay of the whole game per move would grow with its length).
+let live = null;
+let liveLength = -1;
+function liveGame() {
+  if (!live || liveLength !== record.moves.length) {
+    live = gameAt();
+    liveLength = record.moves.length;
+  }
+  return live;
+}
+
 function fenAt(plies) {
   return plies === 0 ? record.startFen : record.moves[plies - 1].fen;
+}
+
+// The side to move after the first `plies` moves, from the stored FEN
+// (the clocks ask ten times a second; a replay of the game each time
+// would cost the player on move).
+function sideToMove(plies = record.moves.length) {
+  return fenAt(plies).split(" ")[1];
 }
 
 // ---------------------------------------------------------------------------
@@ -67,7 +86,7 @@ const board = new Chessboard($("board"), {
 // Whether the person may move now on the shown position.
 function humanMayMove() {
   if (!engineReady) return false;
-  if (play.active) return play.human !== null && record.view === record.moves.length && gameAt().turn() === play.human;
+  if (play.active) return play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
   return true;
 }
 
@@ -142,6 +161,8 @@ function appendMove(move, chess, score) {
     score,
   });
   record.view = record.moves.length;
+  live = chess;
+  liveLength = record.moves.length;
 }
 
 // The move typed in the box: SAN ("Nf3", "exd5", "O-O") or coordinates
@@ -191,6 +212,7 @@ async function newGame() {
   record.startFen = FEN.start;
   record.moves = [];
   record.view = 0;
+  live = null;
   record.headers = {
     Event: "Game in the browser",
     Site: "vestral web page",
@@ -217,13 +239,13 @@ async function newGame() {
 function startTurn() {
   play.turnStart = performance.now();
   if (!play.timer) play.timer = setInterval(tick, 100);
-  const side = gameAt().turn();
+  const side = sideToMove();
   if (side !== play.human) engineMove(play.token);
   render();
 }
 
 async function engineMove(token) {
-  const side = gameAt().turn();
+  const side = sideToMove();
   const fen = fenAt(record.moves.length);
   let lastScore = null;
   const go = `go wtime ${Math.max(1, Math.round(runningClock("w")))} btime ${Math.max(1, Math.round(runningClock("b")))} winc ${play.increment} binc ${play.increment}`;
@@ -239,7 +261,7 @@ async function engineMove(token) {
     return; // the engine failed; engineFailed has said why
   }
   if (token !== play.token || !play.active || !answer) return;
-  const chess = gameAt();
+  const chess = liveGame();
   const coords = parseCoordinates(answer.bestmove);
   let move = null;
   try {
@@ -261,7 +283,7 @@ async function engineMove(token) {
 // The clock of a side, with the running turn taken off.
 function runningClock(side) {
   if (!play.active || play.result) return play.clock[side];
-  const turn = gameAt().turn();
+  const turn = sideToMove();
   return side === turn ? play.clock[side] - (performance.now() - play.turnStart) : play.clock[side];
 }
 
@@ -273,12 +295,12 @@ function chargeClock(side) {
 
 function tick() {
   if (!play.active) return;
-  const side = gameAt().turn();
+  const side = sideToMove();
   if (runningClock(side) <= 0) {
     play.clock[side] = 0;
     // A flag falls: a loss, unless the other side cannot mate at all.
     const other = side === "w" ? "b" : "w";
-    const result = cannotMate(gameAt(), other) ? "1/2-1/2" : side === "w" ? "0-1" : "1-0";
+    const result = cannotMate(new Chess(fenAt(record.moves.length)), other) ? "1/2-1/2" : side === "w" ? "0-1" : "1-0";
     endGame(result, `${sideName(side)} ran out of time`, "time forfeit");
   }
   renderClocks();
@@ -300,7 +322,7 @@ function sideName(side) {
 
 // Ends the game when the position ends it; true if it did.
 function checkGameEnd() {
-  const chess = gameAt();
+  const chess = liveGame();
   if (chess.isCheckmate()) {
     const winner = chess.turn() === "w" ? "b" : "w";
     endGame(winner === "w" ? "1-0" : "0-1", `${sideName(winner)} mates`);
@@ -390,6 +412,7 @@ function setFen() {
   record.startFen = chess.fen();
   record.moves = [];
   record.view = 0;
+  live = null;
   record.headers = { Event: "Analysis", Site: "vestral web page" };
   play.result = null;
   render();
@@ -441,14 +464,13 @@ function animateLastMove() {
 function renderStatus() {
   if (statusOverride) return;
   let text;
-  const chess = gameAt(record.view);
   if (play.result) text = `${play.result.result} — ${play.result.reason}.`;
   else if (play.active) {
-    const side = gameAt().turn();
+    const side = sideToMove();
     text = side === play.human ? `Your move (${sideName(side)}).` : `${engine.name} is thinking…`;
   } else if (analysis.running) text = "Analysing…";
   else if (!engineReady) text = "";
-  else text = `${sideName(chess.turn())} to move.`;
+  else text = `${sideName(sideToMove(record.view))} to move.`;
   if (record.view !== record.moves.length && play.active) text += " (Showing an earlier position.)";
   $("status").textContent = text;
 }
@@ -471,7 +493,7 @@ function renderClocks() {
     el.querySelector(".who").textContent = `${sideName(side)}${play.active || play.result ? (human ? " · you" : ` · ${engine ? engine.name || "engine" : "engine"}`) : ""}`;
     const hasClock = play.active || play.result;
     el.querySelector(".time").textContent = hasClock ? formatClock(runningClock(side)) : "";
-    el.classList.toggle("running", play.active && gameAt().turn() === side);
+    el.classList.toggle("running", play.active && sideToMove() === side);
     el.dataset.side = side;
   }
 }
@@ -504,7 +526,7 @@ function renderMoves() {
 }
 
 function renderPgn() {
-  const chess = gameAt();
+  const chess = liveGame();
   const headers = { ...record.headers };
   if (record.startFen !== FEN.start) {
     headers.SetUp = "1";
@@ -540,6 +562,13 @@ function renderAnalysis() {
   }
 }
 
+// The bar's own short label: one decimal, whole pawns from 10 on.
+function barLabel(score) {
+  if (score.mate !== undefined) return "#" + score.mate;
+  const pawns = Math.abs(score.cp) / 100;
+  return (score.cp > 0 ? "+" : score.cp < 0 ? "\u2212" : "") + (pawns >= 10 ? pawns.toFixed(0) : pawns.toFixed(1));
+}
+
 // The bar beside the board: White's share from White's side of the board.
 let shownEval = null;
 function setEval(score) {
@@ -550,7 +579,7 @@ function setEval(score) {
   const bar = $("evalbar");
   bar.classList.toggle("flipped", orientation === COLOR.black);
   bar.classList.toggle("black-ahead", fraction < 0);
-  $("evalbar-text").textContent = score ? formatScore(score) : "";
+  $("evalbar-text").textContent = score ? barLabel(score) : "";
   bar.setAttribute("aria-label", score ? `Evaluation: ${describeScore(score)}` : "Evaluation");
 }
 

@@ -121,6 +121,7 @@ describe("the page in Chromium", { skip }, () => {
     assert.ok(clock.b > 0 && clock.b <= 60000, `Black's clock ${clock.b}`);
     assert.equal(await page.evaluate(() => window.vestral.play.result), null);
     assert.match(await status(), /Your move/);
+    await page.waitForTimeout(400);
     await page.screenshot({ path: join(SHOTS, "play.png") });
     await page.click("#resign");
     assert.match(await status(), /^0-1 — White resigns/);
@@ -148,6 +149,7 @@ describe("the page in Chromium", { skip }, () => {
       for (let i = 0; i < 5; i++) worst = Math.max(worst, await window.vestral.engine.isReady());
       return worst;
     });
+    await page.waitForTimeout(400); // the evaluation bar's transition
     await page.screenshot({ path: join(SHOTS, "analysis.png") });
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), true);
     const stopMs = await page.evaluate(async () => {
@@ -188,9 +190,10 @@ describe("the page in Chromium", { skip }, () => {
       const moves = chess.moves({ verbose: true });
       const move = moves[Math.floor(random() * moves.length)];
       // SAN and coordinates by turns.
+      const before = await moveCount();
       await page.fill("#move-input", typed++ % 2 ? move.san : move.lan);
       await page.press("#move-input", "Enter");
-      await page.waitForFunction((n) => window.vestral.record.moves.length > n || window.vestral.play.result !== null, await moveCount());
+      await page.waitForFunction((n) => window.vestral.record.moves.length > n || window.vestral.play.result !== null, before);
     }
     const { result, reason } = await page.evaluate(() => window.vestral.play.result);
     const chess = new Chess();
@@ -199,7 +202,7 @@ describe("the page in Chromium", { skip }, () => {
     assert.equal(chess.history().length, await moveCount());
     if (chess.isCheckmate()) assert.equal(result, chess.turn() === "w" ? "0-1" : "1-0");
     else if (chess.isDraw()) assert.equal(result, "1/2-1/2");
-    else assert.match(reason, /ran out of time/);
+    else assert.match(reason, /^White ran out of time/, "the random mover (Black) answers at once and never runs out");
     await page.waitForSelector("#plot-block:not([hidden])");
     await page.screenshot({ path: join(SHOTS, "game-over.png"), fullPage: true });
     console.log(`# page: random game ${result} (${reason}) in ${chess.history().length} plies`);
