@@ -35,8 +35,12 @@ template <Bitboard (*ATTACKS)(Square)>
 // first, and the king's own slider attacks are looked up only for such a
 // slider (few are). Queens are taken with the bishops along the diagonals
 // and with the rooks along ranks and files: a queen on a diagonal of the
-// king can reach it only along that diagonal. Each blocker has one slider
-// behind it, so the order of the pinnerSquare writes does not matter.
+// king can reach it only along that diagonal. Within one side each blocker
+// has one slider behind it; a man in both sides' blocker sets (on a line of
+// each king) gets two writes, and the black pass's, which runs second,
+// stays. Nothing in the engine reads pinnerSquare after the attack pass
+// (the exchange test finds the pinner on the board), so that order only
+// shows in the table itself.
 // Both colours inline into computeAttacks, one routine.
 template <int C>
 [[gnu::always_inline]] inline void sideAttacks(PositionState* st) {

@@ -237,9 +237,13 @@ extern Bitboard adjacentFiles[8], filesLeft[8], filesRight[8];
 extern Bitboard ranksAbove[8], ranksUpTo[8], ranksBelow[8], ranksFrom[8];
 
 extern Bitboard passedSpanWhite[64], passedSpanBlack[64];
-extern Bitboard fileAbove[64], fileBelow[64], fileExcept[64];
-extern Bitboard adjacentBelow[64], adjacentNear[64], adjacentUpTo[64], adjacentFrom[64];
-extern Bitboard leftNeighbour2[64], centreDiagonals[64];
+extern Bitboard fileAbove[64], fileBelow[64];
+extern Bitboard adjacentNear[64], adjacentUpTo[64], adjacentFrom[64];
+// Both diagonal rays from s (s excluded) that run toward the other half of
+// the board: up-right and down-right for files a-d, up-left and down-left
+// for files e-h. A reader wanting the forward ray of a king takes it with a
+// mask of the ranks ahead (the king shelter does).
+extern Bitboard centreDiagonals[64];
 extern Bitboard whitePasserOutside[64], whitePasserOutsideTempo[64];
 extern Bitboard blackPasserOutside[64], blackPasserOutsideTempo[64];
 extern Bitboard shelterZoneHigh[64], shelterZoneLow[64];

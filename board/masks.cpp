@@ -17,9 +17,9 @@ Bitboard adjacentFiles[8], filesLeft[8], filesRight[8];
 Bitboard ranksAbove[8], ranksUpTo[8], ranksBelow[8], ranksFrom[8];
 
 Bitboard passedSpanWhite[64], passedSpanBlack[64];
-Bitboard fileAbove[64], fileBelow[64], fileExcept[64];
-Bitboard adjacentBelow[64], adjacentNear[64], adjacentUpTo[64], adjacentFrom[64];
-Bitboard leftNeighbour2[64], centreDiagonals[64];
+Bitboard fileAbove[64], fileBelow[64];
+Bitboard adjacentNear[64], adjacentUpTo[64], adjacentFrom[64];
+Bitboard centreDiagonals[64];
 Bitboard whitePasserOutside[64], whitePasserOutsideTempo[64];
 Bitboard blackPasserOutside[64], blackPasserOutsideTempo[64];
 Bitboard shelterZoneHigh[64], shelterZoneLow[64];
@@ -80,12 +80,9 @@ void initPawnMasks() {
     passedSpanBlack[s] = three & ranksBelow[r];
     fileAbove[s] = fileMask[f] & ranksAbove[r];
     fileBelow[s] = fileMask[f] & ranksBelow[r];
-    fileExcept[s] = fileMask[f] & ~bit(s);
-    adjacentBelow[s] = adjacent & rankRange(r - 2, r - 1);
     adjacentNear[s] = adjacent & rankRange(r - 2, r + 2);
     adjacentUpTo[s] = adjacent & ranksUpTo[r];
     adjacentFrom[s] = adjacent & ranksFrom[r];
-    leftNeighbour2[s] = f >= 2 ? bit(s - 2) : 0;
     centreDiagonals[s] = f <= 3 ? ray(s, 1, 1) | ray(s, 1, -1) : ray(s, -1, 1) | ray(s, -1, -1);
 
     // A pawn on its start rank counts as standing on its double-step square.

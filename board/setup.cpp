@@ -121,14 +121,27 @@ void parseFenBoard(const char* field, size_t length) {
   }
 }
 
+// The next field of a FEN text, unless the next word is "moves": that word
+// ends the FEN wherever it stands, so it is left in the text and the field
+// reads as missing.
+namespace {
+Field fenField(const char*& p) {
+  const char* q = p;
+  const Field f = nextField(q);
+  if (fieldIs(f, "moves")) return Field{f.text, 0};
+  p = q;
+  return f;
+}
+}  // namespace
+
 // Sets up the position of a FEN text; returns the text after the sixth
-// field and its separator (or the end of the text). Missing trailing fields
-// count as "-", "0" and "1".
+// field and its separator (or the end of the text, or the word "moves" that
+// ended the FEN early). Missing trailing fields count as "-", "0" and "1".
 const char* parseFen(const char* text) {
   const char* p = text;
 
   // Step 1. Board.
-  const Field placement = nextField(p);
+  const Field placement = fenField(p);
   parseFenBoard(placement.text, placement.length);
 
   // Step 2. A fresh state stack.
@@ -137,7 +150,7 @@ const char* parseFen(const char* text) {
   PositionState* st = currentState;
 
   // Step 3. Side to move (only the first character counts).
-  const Field side = nextField(p);
+  const Field side = fenField(p);
   if (side.length && side.text[0] == 'w')
     board.side = WHITE;
   else if (side.length && side.text[0] == 'b')
@@ -148,7 +161,7 @@ const char* parseFen(const char* text) {
   // Step 4. Castling rights, letters in canonical order.
   static const char* const rights[16] = {"-", "K",  "Q",  "KQ",  "k",  "Kk",  "Qk",  "KQk",
                                          "q", "Kq", "Qq", "KQq", "kq", "Kkq", "Qkq", "KQkq"};
-  const Field castling = nextField(p);
+  const Field castling = fenField(p);
   int rok = -1;
   for (int v = 0; v < 16; ++v)
     if (fieldIs(castling, rights[v])) rok = v;
@@ -156,7 +169,7 @@ const char* parseFen(const char* text) {
   st->rok = uint8_t(rok);
 
   // Step 5. En passant: kept only when a capture there is really possible.
-  const Field ep = nextField(p);
+  const Field ep = fenField(p);
   st->ep = 0;
   if (ep.length && !fieldIs(ep, "-")) {
     if (ep.length < 2 || ep.text[0] < 'a' || ep.text[0] > 'h' || ep.text[1] < '1' || ep.text[1] > '8')
@@ -167,10 +180,10 @@ const char* parseFen(const char* text) {
   }
 
   // Step 6. Reversible plies, kept in 8 bits.
-  st->reversible = uint8_t(unsigned(fieldNumber(nextField(p))) & 0xFF);
+  st->reversible = uint8_t(unsigned(fieldNumber(fenField(p))) & 0xFF);
 
   // Step 7. The move number is read and ignored.
-  nextField(p);
+  fenField(p);
 
   // Step 8.
   setupCheck();

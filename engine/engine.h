@@ -50,6 +50,9 @@ bool moverLeftInCheck();
 // ---------------------------------------------------------------------------
 
 constexpr int64_t UNLIMITED_TIME = 0x0FFFFFFFFFFFFFFFLL;
+// Clock kept back for each move still to go before a time control: the
+// 5 ms that even the shortest search takes, and 10 ms of lag.
+constexpr int64_t MOVE_RESERVE = 15000;
 
 extern int depthLimit;
 extern int64_t hardLimit, normalLimit, easyLimit, lateLimit, lastCpuLoadTime;

@@ -57,6 +57,25 @@ Token nextToken(const char* p) {
   return Token{p, n, p + n};
 }
 
+// With m moves to the next time control, the hard limit is at most
+// (T - m * MOVE_RESERVE) / (m + 1). If every one of the m moves ran to its
+// hard limit (each computed afresh from the clock left and the moves still
+// to go) and took up to MOVE_RESERVE - 5 ms more on top in polling and
+// pipe lag, the clock would still reach the control with at least
+// (T - m * MOVE_RESERVE) / (m + 1) left; and once the clock is so short
+// that the 5 ms floor rules, each move still costs less than the reserve
+// it frees. Without the cap only T / 2 bounds a move, and a run of moves
+// whose score keeps dropping (which holds the soft limits off) halves the
+// clock move after move until nothing is left before the control.
+int64_t capForMovesToGo(int64_t hard, int64_t T, int64_t moves) {
+  if (moves <= 0) return hard;
+  const int64_t reserve = saturatingMul(moves, MOVE_RESERVE);
+  const int64_t spare = T > reserve ? T - reserve : 0;
+  const int64_t cap = spare / (moves < INT64_MAX ? moves + 1 : moves);
+  if (hard > cap) hard = cap;
+  return hard < 5000 ? 5000 : hard;
+}
+
 }  // namespace
 
 // Turns a go line into the depth limit and the four time limits.
@@ -65,7 +84,7 @@ void goCommand(const char* line) {
   depthLimit = 255;
   hardLimit = UNLIMITED_TIME;
   lastCpuLoadTime = 0;
-  int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesToGo = 0;
+  int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesToGo = 0, movesLeft = 0;
   bool timeGiven[2] = {false, false};
 
   // Step 2. Tokens at runs of spaces; the first one is the command word.
@@ -97,7 +116,8 @@ void goCommand(const char* line) {
     } else if (isWinc || isBinc) {
       increment[isWinc ? WHITE : BLACK] = saturatingMul(toInt64(digits), 1000);
     } else {
-      movesToGo = saturatingMul(toInt64(digits), 1000);
+      movesLeft = toInt64(digits);
+      movesToGo = saturatingMul(movesLeft, 1000);
     }
   }
 
@@ -120,8 +140,9 @@ void goCommand(const char* line) {
   hardLimit = B / 2 - 10000;
   if (hardLimit < 5000) hardLimit = 5000;
 
-  // Step 6.
+  // Step 6. The soft limits come from the hard limit of the bare clock.
   int64_t N = saturatingAdd(I, hardLimit / 22);
+  hardLimit = capForMovesToGo(hardLimit, T, movesLeft);
   if (N > hardLimit) N = hardLimit;
   if (N < 5000) N = 5000;
   normalLimit = N;

@@ -75,7 +75,9 @@ int shelter(Square k) {
     storm += rec.enemy[i][View::rearmostRank(enemy & rec.files[i])];
   }
   if (ownSum == 0) ownSum = 10;
-  // Step 3. The diagonal toward the centre, forward of the king.
+  // Step 3. The diagonal toward the centre, forward of the king: `own`
+  // holds no pawn behind the king's rank, so of the two rays in
+  // centreDiagonals only the forward one counts.
   const int diagonal = rec.diagonal[View::rearmostRank(own & centreDiagonals[k])];
   // Step 4.
   return ownSum + storm + diagonal;

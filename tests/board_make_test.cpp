@@ -256,10 +256,10 @@ TEST_F(MakeTest, NodeCountingAndPeriodicCheck) {
   EXPECT_EQ(board.side, BLACK);
   unmakeMove(e2e4);
   EXPECT_EQ(currentState, stateStack);
-  // ...except that a count standing on a multiple of 4096 moves on by one.
+  // ...also when the count stands on a multiple of 4096.
   whiteNodes = 8192;
   makeMove(e2e4);
-  EXPECT_EQ(whiteNodes, 8193u);
+  EXPECT_EQ(whiteNodes, 8192u);
   EXPECT_EQ(calls, 1);
   unmakeMove(e2e4);
   blackNodes = 0;

@@ -197,14 +197,9 @@ TEST_F(TablesTest, FileRankAndPawnMasks) {
   EXPECT_EQ(passedSpanBlack[A5], (fileMask[0] | fileMask[1]) & 0xFFFFFFFFULL);
   EXPECT_EQ(fileAbove[E4], squareSet({E5, E6, E7, E8}));
   EXPECT_EQ(fileBelow[E4], squareSet({E1, E2, E3}));
-  EXPECT_EQ(fileExcept[E4], fileMask[4] & ~bit(E4));
-  EXPECT_EQ(adjacentBelow[E4], squareSet({D3, D2, F3, F2}));
-  EXPECT_EQ(adjacentBelow[B2], squareSet({A1, C1}));
   EXPECT_EQ(adjacentNear[A1], squareSet({B1, B2, B3}));
   EXPECT_EQ(adjacentUpTo[H2], squareSet({G1, G2}));
   EXPECT_EQ(adjacentFrom[H7], squareSet({G7, G8}));
-  EXPECT_EQ(leftNeighbour2[B4], 0u);
-  EXPECT_EQ(leftNeighbour2[E4], bit(C4));
   EXPECT_EQ(centreDiagonals[C3], squareSet({D4, E5, F6, G7, H8, D2, E1}));
   EXPECT_EQ(centreDiagonals[E4], squareSet({D5, C6, B7, A8, D3, C2, B1}));
 

@@ -25,9 +25,14 @@ struct GoCase {
 const GoCase goCases[] = {
     {"go wtime 60000", WHITE, 255, 29990000, 1363181, 340795, 1022385, 0},
     {"go wtime 1000 btime 60000", BLACK, 255, 29990000, 1363181, 340795, 1022385, 0},
-    // A moves-to-go figure never gives more time than the bare clock.
-    {"go wtime 60000 movestogo 40", WHITE, 255, 29990000, 1363181, 340795, 1022385, 0},
+    // A moves-to-go figure never gives more time than the bare clock, and
+    // caps the hard limit at (T - m * 15 ms) / (m + 1); the soft limits stay
+    // those of the bare clock while they are below the cap.
+    {"go wtime 60000 movestogo 40", WHITE, 255, 1448780, 1363181, 340795, 1022385, 0},
     {"go wtime 60000 movestogo 1", WHITE, 255, 29990000, 1363181, 340795, 1022385, 0},
+    {"go wtime 60000 movestogo 60", WHITE, 255, 968852, 968852, 242213, 726639, 0},
+    {"go wtime 100 movestogo 40", WHITE, 255, 5000, 5000, 1250, 3750, 0},
+    {"go wtime 60000 winc 1000 movestogo 40", WHITE, 255, 1448780, 1448780, 362195, 1086585, 0},
     // A negative figure lowers the budget by 3 s a move, as written.
     {"go wtime 60000 movestogo -10", WHITE, 255, 14990000, 681363, 170340, 511022, 0},
     {"go wtime 60000 winc 2000", WHITE, 255, 29990000, 3363181, 840795, 2522385, 0},
@@ -83,13 +88,43 @@ TEST(EngineGo, HugeValuesClamp) {
   board.side = WHITE;
   goCommand("go wtime 99999999999999999999 winc 99999999999999999999 movestogo -99999999999999999999");
   EXPECT_EQ(hardLimit, 5000);
-  goCommand("go wtime 99999999999999999999 winc 99999999999999999999 movestogo 99999999999999999999");
+  goCommand("go wtime 99999999999999999999 winc 99999999999999999999");
   EXPECT_EQ(hardLimit, INT64_MAX / 2 - 10000);
   EXPECT_EQ(normalLimit, hardLimit);
   EXPECT_EQ(lateLimit, 3458764513820533427LL);  // exactly hard * 3 / 4
+  // So many moves to go that no time is left for any of them: the floor.
+  goCommand("go wtime 99999999999999999999 winc 99999999999999999999 movestogo 99999999999999999999");
+  EXPECT_EQ(hardLimit, 5000);
+  EXPECT_EQ(normalLimit, 5000);
   goCommand("go depth 99999999999 movetime 99999999999");
   EXPECT_EQ(depthLimit, INT32_MAX);
   EXPECT_EQ(hardLimit, int64_t(INT32_MAX) * 1000);
+}
+
+// The worst case of a repeating control: every one of the m moves to go
+// runs to its full hard limit, each computed from the clock then left, and
+// takes 10 ms of lag on top. The clock still reaches the control with at
+// least (T - m * 15 ms) / (m + 1) left, and never runs out on the way.
+TEST(EngineGo, HardLimitsLeaveAReserveAtTheControl) {
+  ensureEngine();
+  board.side = WHITE;
+  constexpr int64_t LAG = 10000;
+  for (const int64_t start : {300000LL, 1000000LL, 10000000LL, 60000000LL, 600000000LL}) {
+    for (const int moves : {1, 2, 3, 6, 20, 40, 60}) {
+      if (start <= moves * MOVE_RESERVE) continue;  // not even the floor fits
+      SCOPED_TRACE(std::to_string(start) + " us, " + std::to_string(moves) + " moves");
+      int64_t clock = start;
+      for (int left = moves; left > 0; --left) {
+        const std::string line =
+            "go wtime " + std::to_string(clock / 1000) + " movestogo " + std::to_string(left);
+        goCommand(line.c_str());
+        clock -= hardLimit + LAG;
+        ASSERT_GT(clock, 0) << "moves still to go: " << left - 1;
+      }
+      const int64_t reserve = (start - moves * MOVE_RESERVE) / (moves + 1);
+      EXPECT_GE(clock, reserve - 1000 * moves);  // less the go lines' whole milliseconds
+    }
+  }
 }
 
 TEST(EngineGo, UnknownTokenEndsWithoutLineEnd) {

@@ -48,9 +48,9 @@ TEST(EnginePosition, StartposAndMoves) {
   ensureEngine();
   whiteNodes = 7;
   dispatch("position startpos moves e2e4 e7e5");
-  // The counters restart from 0; the uncounted makes of the command leave
-  // just the one at the multiple of 4096 (e2e4) counted.
-  EXPECT_EQ(whiteNodes + blackNodes + nullNodes, 1u);
+  // The counters restart from 0 and the command's makes are not counted,
+  // also the first white one, made at a multiple of 4096.
+  EXPECT_EQ(whiteNodes + blackNodes + nullNodes, 0u);
   EXPECT_EQ(board.squares[E5], CHEpesh);
   EXPECT_EQ(board.side, WHITE);
   EXPECT_EQ(currentState - stateStack, 2);
@@ -92,6 +92,30 @@ TEST(EnginePosition, StartposAndMoves) {
     const auto o = runCapturing([&] { positionCommand(exact.data()); });
     EXPECT_EQ(o.ended, text[0] == 'f');  // an empty FEN is diagnosed
   }
+}
+
+// "moves" ends a FEN wherever it stands: the fields it cuts off take their
+// defaults ("-", 0, 1) and the moves are played, on the position the short
+// FEN names.
+TEST(EnginePosition, ShortFenBeforeMoves) {
+  ensureEngine();
+  const Snapshot after = snapshotOfFen("8/8/4k3/8/8/8/3K4/8 w - - 4 3");
+  for (const char* line : {"position fen 4k3/8/8/8/8/8/8/4K3 w - moves e1e2 e8e7 e2d2 e7e6",
+                           "position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1e2 e8e7 e2d2 e7e6",
+                           "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 moves e1e2 e8e7 e2d2 e7e6",
+                           "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7 e2d2 e7e6"}) {
+    SCOPED_TRACE(line);
+    dispatch(line);
+    EXPECT_EQ(currentState - stateStack, 4);
+    EXPECT_EQ(board.squares[E6], CHEkor);
+    EXPECT_EQ(currentState->reversible, 4);
+    expectSame(snapshot(), after);
+  }
+  // A short FEN with the en-passant field left out: the pawn's double step
+  // made by the moves is what counts.
+  dispatch("position fen 4k3/4p3/8/3P4/8/8/8/4K3 b - moves e7e5");
+  EXPECT_EQ(currentState->ep, E6);
+  EXPECT_TRUE(legalMoveTexts().count("d5e6"));
 }
 
 TEST(EnginePosition, MoveKinds) {

@@ -137,6 +137,19 @@ TEST(EngineUci, GoDepthOne) {
   EXPECT_EQ(r.status, 1);
 }
 
+// The moves after a FEN of four fields reach the search: the king has
+// left e1, so the best move starts from e2.
+TEST(EngineUci, ShortFenMovesReachTheSearch) {
+  const EngineRun r = runWhole("position fen 4k3/8/8/8/8/8/8/4K3 w - - moves e1e2 e8e7\ngo depth 1\nquit\n");
+  const std::vector<std::string> lines = splitLines(r.output);
+  ASSERT_GE(lines.size(), 2u) << r.output;
+  const std::string& best = lines.back();
+  ASSERT_EQ(best.rfind("bestmove e2", 0), 0u) << r.output;
+  EXPECT_EQ(enginetest::legalMovesAfter("fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7").count(bestMoveOf(best)),
+            1u)
+      << best;
+}
+
 // While a search runs: "isready" is answered at once, other commands are
 // dropped, "stop" ends it with exactly one bestmove.
 TEST(EngineUci, CommandsDuringInfiniteSearch) {

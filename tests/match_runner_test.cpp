@@ -123,6 +123,29 @@ TEST_F(MatchRunnerTest, GamesArePlayedToMateAndWrittenAsPgn) {
   EXPECT_NE(games.find("{Black mates} 0-1"), std::string::npos);
 }
 
+// A repeating control (two moves in 10 s): each go line carries the moves
+// left to the control, and the clock each engine had left on reaching a
+// control is reported.
+TEST_F(MatchRunnerTest, RepeatingControlSendsMovesToGo) {
+  const std::string out = run("--engine1 '" + fool + "' --games 1 --tc 2/10 --log '" + dir + "'");
+  SCOPED_TRACE(out);
+  std::ifstream in(dir + "/game-000001.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  SCOPED_TRACE(log.str());
+  for (const char* sent : {"W1 > go wtime 10000 btime 10000 winc 0 binc 0 movestogo 2", "B2 > go wtime ",
+                           " movestogo 1"})
+    EXPECT_NE(log.str().find(sent), std::string::npos) << sent;
+  // White's second move reaches the control: its clock is filled again.
+  EXPECT_NE(log.str().find("W1 > go wtime 1"), std::string::npos);
+  const auto least = faultRow(out, "least ms at control");
+  EXPECT_GE(least.first, 5000);
+  EXPECT_LE(least.first, 10000);
+  EXPECT_GE(least.second, 5000);
+  EXPECT_LE(least.second, 10000);
+  EXPECT_NE(out.find("tc 2/10"), std::string::npos);
+}
+
 TEST_F(MatchRunnerTest, OpeningsArePlayedTwiceWithColoursReversed) {
   const std::string openings = dir + "/openings.epd";
   std::ofstream(openings)

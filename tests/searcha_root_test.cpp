@@ -164,37 +164,72 @@ TEST(SearchaRoot, PassScoresAndOrder) {
   const Move take = makeMoveWord(E4, D5);
   const Move others[] = {makeMoveWord(E1, E2), makeMoveWord(E1, F1), makeMoveWord(E1, F2),
                          makeMoveWord(E4, E5)};
-  auto prepare = [&] {
+  auto prepare = [&](bool reversed) {
     searcha::setRoot("fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     rootMoves[0] = take;
-    for (int k = 0; k < 4; ++k) rootMoves[k + 1] = others[k] | 0x12340000u;  // old scores are dropped
+    for (int k = 0; k < 4; ++k) rootMoves[k + 1] = others[reversed ? 3 - k : k] | 0x12340000u;  // dropped
     rootMoves[5] = 0;
     rootMoveCount = 5;
     previousIterationScore = -30000;
     searchStartTime = currentTimeMicros();
   };
 
-  // Full window: the failing moves carry the pass's alpha.
-  prepare();
-  testing::internal::CaptureStdout();
-  const int best = rootMoveLoop<WHITE>(-30000, 30000, 4);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Move(bestMove), take);
-  EXPECT_EQ(bestScore, best);
-  EXPECT_EQ(bestDepth, 4);
-  EXPECT_EQ(rootMoves[0], take | (uint32_t(best + 32768) << 16));
-  // Equal score halves are ordered by the move bits, largest first.
-  const Move byWord[] = {others[3], others[2], others[0], others[1]};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(rootMoves[k + 1], byWord[k] | (uint32_t(-30000 + 32768) << 16)) << k;
+  // Full window: the failing moves carry the pass's alpha and keep their
+  // relative order, whichever it was.
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    prepare(reversed);
+    testing::internal::CaptureStdout();
+    const int best = rootMoveLoop<WHITE>(-30000, 30000, 4);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Move(bestMove), take);
+    EXPECT_EQ(bestScore, best);
+    EXPECT_EQ(bestDepth, 4);
+    EXPECT_EQ(rootMoves[0], take | (uint32_t(best + 32768) << 16));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(rootMoves[k + 1], others[reversed ? 3 - k : k] | (uint32_t(-30000 + 32768) << 16)) << k;
+  }
 
   // A fail high stops the pass: the moves it never reached keep a zero score
-  // half and go last.
-  prepare();
-  testing::internal::CaptureStdout();
-  EXPECT_GE(rootMoveLoop<WHITE>(-30000, -29000, 4), -29000);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find(" lowerbound depth 2 "), std::string::npos) << out;
-  EXPECT_EQ(rootMoves[0] & MOVE_MASK, take);
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(rootMoves[k + 1], byWord[k]) << k;
-  EXPECT_EQ(scoreDropped, 0);
+  // half and go last, in their old order.
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "in order");
+    prepare(reversed);
+    testing::internal::CaptureStdout();
+    EXPECT_GE(rootMoveLoop<WHITE>(-30000, -29000, 4), -29000);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(" lowerbound depth 2 "), std::string::npos) << out;
+    EXPECT_EQ(rootMoves[0] & MOVE_MASK, take);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(rootMoves[k + 1], others[reversed ? 3 - k : k]) << k;
+    EXPECT_EQ(scoreDropped, 0);
+  }
+}
+
+// The first move of the first pass (the pv of its first info line) shows
+// the order the root list starts with: without captures and a hash move,
+// the first legal quiet move in history order, which a sort on the whole
+// word would have replaced by the largest move word; with a quiet hash
+// move, that move.
+TEST(SearchaRoot, FirstPassStartsWithTheQuietOrder) {
+  const char* position = "fen 4k3/8/8/8/8/8/P7/4K2R w K - 0 1";
+  searcha::setRoot(position);
+  Move quiets[MOVE_LIST_SIZE];
+  Move* end = generateQuietsWhite(quiets);
+  sortQuiets(quiets, end, 0, 0, 0);
+  const Move first = quiets[0] & MOVE_MASK;
+  Move largest = 0;
+  for (Move* p = quiets; *p; ++p) largest = std::max(largest, *p & MOVE_MASK);
+  ASSERT_NE(first, largest);  // the two orders differ here
+
+  auto firstSearched = [](const std::string& out) {
+    const std::string line = lines(out).at(0);
+    return line.substr(line.find(" pv ") + 4, 4);
+  };
+  EXPECT_EQ(firstSearched(searcha::searchToDepth(1)), textOf(first));
+
+  const Move hashMove = makeMoveWord(H1, H5);
+  ASSERT_NE(hashMove, first);
+  searcha::setRoot(position);
+  hashStoreExact(hashMove, 2, 0);
+  EXPECT_EQ(firstSearched(searcha::searchToDepth(1)), textOf(hashMove));
 }

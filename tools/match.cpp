@@ -44,7 +44,8 @@ int usage() {
                "  --option1 N=V, --option2 N=V  setoption for one engine (repeatable); --option N=V\n"
                "                                for both\n"
                "  --games N                     number of games (default 2)\n"
-               "  --tc S[+INC]                  clock: seconds and increment (default 1+0.01)\n"
+               "  --tc [M/]S[+INC]              clock: seconds and increment (default 1+0.01); with\n"
+               "                                M/, S seconds more every M moves (40/60)\n"
                "  --openings FILE               FEN or EPD lines; each opening is played twice with\n"
                "                                colours reversed (default: the start position)\n"
                "  --shuffle SEED                openings in a random order (default: file order)\n"
@@ -69,8 +70,14 @@ bool parseInt(const char* text, long low, long high, long* value) {
   return true;
 }
 
-// "S" or "S+INC", both in seconds.
-bool parseTimeControl(const std::string& text, MatchOptions& o) {
+// "S" or "S+INC", both in seconds, optionally after "M/" for M moves in S
+// seconds, repeating (40/60: forty moves in a minute, then a minute more for
+// every forty moves).
+bool parseTimeControl(const std::string& full, MatchOptions& o) {
+  const size_t slash = full.find('/');
+  long moves = 0;
+  if (slash != std::string::npos && !parseInt(full.substr(0, slash).c_str(), 1, 10000, &moves)) return false;
+  const std::string text = slash == std::string::npos ? full : full.substr(slash + 1);
   const size_t plus = text.find('+');
   char* end = nullptr;
   const double base = std::strtod(text.c_str(), &end);
@@ -85,7 +92,8 @@ bool parseTimeControl(const std::string& text, MatchOptions& o) {
   if (base <= 0 || increment < 0 || base > 1e6 || increment > 1e5) return false;
   o.baseMs = int64_t(base * 1000 + 0.5);
   o.incrementMs = int64_t(increment * 1000 + 0.5);
-  o.tcText = text;
+  o.movesPerControl = int(moves);
+  o.tcText = full;
   return o.baseMs > 0;
 }
 

@@ -127,6 +127,9 @@ struct MatchOptions {
   int games = 2;
   int64_t baseMs = 1000;
   int64_t incrementMs = 10;
+  // Moves per time control: 0 for one period for the whole game; otherwise
+  // every movesPerControl moves of a side add baseMs to its clock again.
+  int movesPerControl = 0;
   std::string tcText = "1+0.01";
   int64_t graceMs = 0;
   int64_t hangMs = 5000;
@@ -162,6 +165,9 @@ struct GameRecord {
   // for a processor (an overloaded machine).
   bool starved = false;
   int plies = 0;
+  // The least time an engine (0: engine 1, 1: engine 2) had left when it
+  // reached a time control, in ms; -1 when it reached none.
+  int64_t lowestAtControlMs[2] = {-1, -1};
   std::string whiteName, blackName;
   std::string pgn;
   std::string log;  // the traffic, when logging
@@ -224,6 +230,7 @@ struct Tally {
   int whiteWins = 0, blackWins = 0, drawn = 0;
   int faults[2][6] = {};  // [engine][Fault]
   int starvedForfeits[2] = {};
+  int64_t lowestAtControlMs[2] = {-1, -1};  // over all games
   std::vector<std::pair<std::string, int>> endings;  // by kind, in order of first appearance
   std::string names[2];
   void add(const GameRecord& r);

@@ -26,6 +26,7 @@ struct Player {
   int engine;         // 0: engine 1, 1: engine 2
   std::string label;  // for the traffic log, e.g. "W1"
   int64_t timeLeftUs;
+  int movesMade = 0;  // by this side in this game
 };
 
 // What the last info line said, for the move comments.
@@ -110,10 +111,15 @@ Fault prepare(Player& p, const MatchOptions& o, TrafficLog& log, std::string& de
   return r == ReadStatus::TIMEOUT ? Fault::HANG : Fault::CRASH;
 }
 
-std::string goLine(const Player players[2], const MatchOptions& o) {
-  return "go wtime " + std::to_string(players[0].timeLeftUs / 1000) + " btime " +
-         std::to_string(players[1].timeLeftUs / 1000) + " winc " + std::to_string(o.incrementMs) + " binc " +
-         std::to_string(o.incrementMs);
+// The clocks, and under a repeating control the moves the side to move
+// still has to make before its next control.
+std::string goLine(const Player players[2], int toMove, const MatchOptions& o) {
+  std::string line = "go wtime " + std::to_string(players[0].timeLeftUs / 1000) + " btime " +
+                     std::to_string(players[1].timeLeftUs / 1000) + " winc " + std::to_string(o.incrementMs) +
+                     " binc " + std::to_string(o.incrementMs);
+  if (o.movesPerControl > 0)
+    line += " movestogo " + std::to_string(o.movesPerControl - players[toMove].movesMade % o.movesPerControl);
+  return line;
 }
 
 std::string positionLine(const GameState& game) {
@@ -204,7 +210,7 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
                            schedulerTimes(getpid(), ownRunBefore, ownWaitBefore);
     bool ok = true;
     send(p, log, positionLine(game), &ok);
-    send(p, log, goLine(players, o), &ok);
+    send(p, log, goLine(players, colour, o), &ok);
     const auto start = Clock::now();
     const auto flagAt = start + microseconds(p.timeLeftUs + o.graceMs * 1000);
     const auto hangAt = flagAt + milliseconds(o.hangMs);
@@ -279,6 +285,12 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
       break;
     }
     p.timeLeftUs += o.incrementMs * 1000 - elapsedUs;
+    // At a control the clock's time left is noted and the period added.
+    if (o.movesPerControl > 0 && ++p.movesMade % o.movesPerControl == 0) {
+      int64_t& lowest = record.lowestAtControlMs[p.engine];
+      if (lowest < 0 || p.timeLeftUs / 1000 < lowest) lowest = p.timeLeftUs / 1000;
+      p.timeLeftUs += baseUs;
+    }
     char comment[64];
     std::snprintf(comment, sizeof comment, "%s/%d %.3fs", info.score.empty() ? "?" : info.score.c_str(),
                   info.depth, double(elapsedUs) / 1e6);

@@ -40,6 +40,9 @@ void Tally::add(const GameRecord& r) {
   if (r.fault != Fault::NONE && r.faultEngine >= 0 && r.faultEngine < 2)
     ++faults[r.faultEngine][int(r.fault)];
   if (r.starved && r.faultEngine >= 0 && r.faultEngine < 2) ++starvedForfeits[r.faultEngine];
+  for (int k = 0; k < 2; ++k)
+    if (r.lowestAtControlMs[k] >= 0 && (lowestAtControlMs[k] < 0 || r.lowestAtControlMs[k] < lowestAtControlMs[k]))
+      lowestAtControlMs[k] = r.lowestAtControlMs[k];
   const std::string kind = endingKind(r);
   for (auto& e : endings)
     if (e.first == kind) {
@@ -87,6 +90,11 @@ void printSummary(const Tally& t, const MatchOptions& o) {
     std::printf("  %-20s %9d %9d\n", labels[k], t.faults[0][int(kinds[k])], t.faults[1][int(kinds[k])]);
     if (k == 0 && (t.starvedForfeits[0] || t.starvedForfeits[1]))
       std::printf("    %-18s %9d %9d\n", "kept off the cpu", t.starvedForfeits[0], t.starvedForfeits[1]);
+  }
+  if (o.movesPerControl > 0) {
+    auto shown = [](int64_t ms) { return ms < 0 ? std::string("-") : std::to_string(ms); };
+    std::printf("  %-20s %9s %9s\n", "least ms at control", shown(t.lowestAtControlMs[0]).c_str(),
+                shown(t.lowestAtControlMs[1]).c_str());
   }
   std::printf("PGN: %s\n", o.pgnPath.c_str());
   std::fflush(stdout);
