@@ -13,7 +13,7 @@ export const record = {
   startFen: FEN.start,
   moves: [], // {san, lan, from, to, promotion, fen (after), score (White's view, or null)}
   view: 0,
-  headers: {},
+  headers: { Event: "Analysis", Site: "vestral web page" },
 };
 
 // The game as chess.js sees it after the first `plies` moves (with the

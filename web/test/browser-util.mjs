@@ -19,14 +19,15 @@ export function findChromium() {
 }
 
 // Launches it headless with a fresh profile, without the background
-// traffic a browser makes on its own (updates, sync, QUIC); playwright adds
-// --no-sandbox itself, which a browser run as root needs.
+// traffic a browser makes on its own (updates, sync, QUIC). Chromium's
+// sandbox cannot run as root: there playwright passes --no-sandbox.
 export async function launchChromium(executablePath) {
   const { chromium } = await import("playwright-core");
   const profile = mkdtempSync(join(tmpdir(), "vestral-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath,
     headless: true,
+    chromiumSandbox: !(process.getuid && process.getuid() === 0),
     args: [
       "--headless",
       "--disable-gpu",

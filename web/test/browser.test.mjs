@@ -78,10 +78,17 @@ describe("the page in Chromium", { skip }, () => {
     await page.click("#new-game");
   }
 
+  const squareBox = (square) => page.locator(`#board rect[data-square=${square}]`).boundingBox();
+
+  // A click in the middle of a square (on the piece there, if any).
+  async function clickSquare(square) {
+    const box = await squareBox(square);
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  }
+
   async function dragMove(from, to) {
-    const box = async (square) => page.locator(`#board rect[data-square=${square}]`).boundingBox();
-    const a = await box(from);
-    const b = await box(to);
+    const a = await squareBox(from);
+    const b = await squareBox(to);
     await page.mouse.move(a.x + a.width / 2, a.y + a.height / 2);
     await page.mouse.down();
     await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 6 });
@@ -99,7 +106,7 @@ describe("the page in Chromium", { skip }, () => {
     assert.deepEqual(consoleErrors, []);
   });
 
-  test("a move by drag and a typed move are answered by legal engine moves within the clock", async () => {
+  test("moves by drag, typed and by two clicks are answered by legal engine moves within the clock", async () => {
     await startGame({ colour: "w", preset: "1+0" });
     await yourTurn();
     await dragMove("e2", "e4");
@@ -109,14 +116,14 @@ describe("the page in Chromium", { skip }, () => {
     await page.press("#move-input", "Enter");
     await page.waitForFunction(() => window.vestral.record.moves.length === 4, null, { timeout: 30000 });
     await yourTurn();
-    await page.fill("#move-input", "f1c4");
-    await page.press("#move-input", "Enter");
+    await clickSquare("b1");
+    await clickSquare("c3");
     await page.waitForFunction(() => window.vestral.record.moves.length === 6, null, { timeout: 30000 });
     await yourTurn();
     const chess = new Chess();
     chess.loadPgn(await pgn());
     const sans = chess.history();
-    assert.deepEqual([sans[0], sans[2], sans[4]], ["e4", "Nf3", "Bc4"]);
+    assert.deepEqual([sans[0], sans[2], sans[4]], ["e4", "Nf3", "Nc3"]);
     const clock = await page.evaluate(() => window.vestral.play.clock);
     assert.ok(clock.b > 0 && clock.b <= 60000, `Black's clock ${clock.b}`);
     assert.equal(await page.evaluate(() => window.vestral.play.result), null);
@@ -218,6 +225,7 @@ describe("the page in Chromium", { skip }, () => {
     const nodes = Number(await page.getAttribute("#bench-output", "data-nodes"));
     const nps = Number(await page.getAttribute("#bench-output", "data-nps"));
     assert.equal(nodes, nativeNodes);
+    await page.screenshot({ path: join(SHOTS, "engine.png") });
     console.log(`# page: bench 8 ${nodes} nodes, ${nps} nodes/s (native ${nativeNps})`);
   });
 
