@@ -210,6 +210,23 @@ describe("the page in Chromium", { skip }, () => {
     if (chess.isCheckmate()) assert.equal(result, chess.turn() === "w" ? "0-1" : "1-0");
     else if (chess.isDraw()) assert.equal(result, "1/2-1/2");
     else assert.match(reason, /^White ran out of time/, "the random mover (Black) answers at once and never runs out");
+    // The move list navigates: a click on the first move, the arrow keys,
+    // the last-position button.
+    const replay = new Chess();
+    const fens = [replay.fen()];
+    for (const san of chess.history()) {
+      replay.move(san);
+      fens.push(replay.fen());
+    }
+    await page.click("#moves button[data-ply='1']");
+    assert.equal(await page.inputValue("#fen"), fens[1]);
+    await page.keyboard.press("ArrowRight");
+    assert.equal(await page.inputValue("#fen"), fens[2]);
+    await page.keyboard.press("ArrowLeft");
+    await page.keyboard.press("ArrowLeft");
+    assert.equal(await page.inputValue("#fen"), fens[0]);
+    await page.click("#nav-last");
+    assert.equal(await page.inputValue("#fen"), fens[fens.length - 1]);
     await page.waitForSelector("#plot-block:not([hidden])");
     await page.screenshot({ path: join(SHOTS, "game-over.png"), fullPage: true });
     console.log(`# page: random game ${result} (${reason}) in ${chess.history().length} plies`);
