@@ -38,7 +38,7 @@ BINDIR  ?= $(if $(filter /usr,$(PREFIX)),$(PREFIX)/games,$(PREFIX)/bin)
 MANDIR  ?= $(PREFIX)/share/man
 ENGINE  ?=
 
-.PHONY: web web-serve web-test all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions bench-ratio pgo perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
+.PHONY: all release run test unit-tests sanitize m32 m32-tests bench-identity bench-instructions bench-ratio pgo perft-deep deps clean install uninstall fuzz fuzz-smoke fuzz-build
 
 all: release
 
@@ -167,6 +167,8 @@ WASM_BUILD := $(BUILD)/wasm
 WEB_OUT    := $(BUILD)/web
 WEB_PORT   ?= 8080
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve web-test
 
 web:
 	@sh tools/ensure-deps.sh web

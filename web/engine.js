@@ -65,7 +65,7 @@ export class Engine {
       for (const listener of [...this.listeners]) listener(message.line);
     } else if (message.error !== undefined) {
       this.fail(message.error);
-    } else if (message.exit !== undefined && !this.quitting) {
+    } else if (message.exit !== undefined) {
       this.fail(`the engine ended (exit status ${message.exit})`);
     }
   }
