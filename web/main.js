@@ -183,6 +183,7 @@ function wire() {
       const result = await runBench(8, (line) => {
         if (!line.startsWith("position")) out.textContent += line + "\n";
       });
+      out.textContent = out.textContent.replace("Running bench 8…", "bench 8 in this page:");
       out.dataset.nodes = result.nodes;
       out.dataset.nps = result.nps;
     } catch (e) {
