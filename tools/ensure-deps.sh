@@ -9,7 +9,9 @@
 #   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
 #   ensure-deps.sh aarch64  also the AArch64 cross compiler (with its
 #                           libraries under /usr/aarch64-linux-gnu) and qemu-user
-#   ensure-deps.sh dist   also zip, for the Windows release archive
+#   ensure-deps.sh dist   also zip, unzip and groff, for the release archives
+#   ensure-deps.sh web    also Emscripten, Node.js and npm (the WebAssembly build and its page)
+#   ensure-deps.sh chromium  also the browser the page's tests drive headless
 set -e
 
 # Whether clang++ compiles and links a libFuzzer program with the sanitizers.
@@ -64,6 +66,15 @@ fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.
   command -v polyglot >/dev/null 2>&1 || [ -x /usr/games/polyglot ] || need="$need polyglot"
+fi
+
+if [ "$1" = "web" ]; then
+  command -v emcc >/dev/null 2>&1 || need="$need emscripten"
+  command -v node >/dev/null 2>&1 || need="$need nodejs"
+  command -v npm >/dev/null 2>&1 || need="$need npm"
+fi
+if [ "$1" = "chromium" ]; then
+  command -v chromium >/dev/null 2>&1 || need="$need chromium"
 fi
 
 [ -z "$need" ] && exit 0
