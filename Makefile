@@ -5,7 +5,7 @@
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
-#   make bench-instructions  instructions per node of a short bench (valgrind)
+#   make bench-instructions  instructions per node of a short bench (valgrind, x86-64-v3 build)
 #   make bench-ratio  bench node rate against Stockfish's, in turns on one core
 #   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
 #   make LTO=ON     a release build with link-time optimisation
@@ -83,9 +83,22 @@ m32: deps
 	@echo "tools:  $(BUILD)/m32/vestral-tools"
 
 # The stable figure of speed: instructions per node of bench 6, counted by
-# valgrind (the node rate varies from run to run on a busy machine).
-bench-instructions: release
-	@sh tools/bench-instructions.sh $(RELEASE)/vestral-tools 6
+# valgrind (the node rate varies from run to run on a busy machine). valgrind
+# cannot run every -march=native build (it knows no AVX-512), so the count
+# is taken on a build of its own in $(BUILD)/count-<arch>: for
+# -march=x86-64-v3 where the processor has it, else for -march=x86-64, and
+# for the compiler's default target away from x86-64. COUNT_ARCH=<name>
+# chooses another.
+COUNT_ARCH ?= $(shell if [ "$$(uname -m)" != x86_64 ]; then echo default; \
+  elif [ -r /proc/cpuinfo ] && for f in avx2 bmi1 bmi2 fma movbe f16c abm; do \
+    grep -qw $$f /proc/cpuinfo || exit 1; done; then echo x86-64-v3; else echo x86-64; fi)
+COUNT_BUILD := $(BUILD)/count-$(COUNT_ARCH)
+
+bench-instructions: deps
+	@$(CMAKE) -S . -B $(COUNT_BUILD) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(filter-out default,$(COUNT_ARCH)) \
+	  -DVESTRAL_LTO=$(LTO) -DVESTRAL_TESTS=OFF >/dev/null
+	@$(CMAKE) --build $(COUNT_BUILD) --target vestral-tools -j $(JOBS)
+	@sh tools/bench-instructions.sh $(COUNT_BUILD)/vestral-tools 6
 
 # The node rate of bench against Stockfish's single-thread bench, taking
 # turns on one core (BENCH_ROUNDS rounds on core BENCH_CORE).
