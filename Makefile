@@ -9,7 +9,7 @@
 #   make bench-ratio  bench node rate against Stockfish's, in turns on one core
 #   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
 #   make LTO=ON     a release build with link-time optimisation
-#   make pgo        a profile-guided build (build/pgo), trained on bench
+#   make pgo        a profile-guided build (build/pgo), trained on bench, perft and eval
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
@@ -108,8 +108,9 @@ bench-ratio: release
 	@sh tools/bench-ratio.sh $(RELEASE)/vestral-tools $(BENCH_ROUNDS) $(BENCH_CORE)
 
 # A profile-guided build (GCC) in build/pgo: an instrumented build runs
-# bench to depth PGO_TRAIN_DEPTH, then the program is built again from the
-# profile it wrote.
+# the training of tools/pgo-train.sh (bench to depth PGO_TRAIN_DEPTH, two
+# perfts, the eval tool), then the program is built again from the profile
+# it wrote.
 PGO_TRAIN_DEPTH ?= 9
 PGO_PROFILE := $(abspath $(BUILD)/pgo-profile)
 
@@ -117,8 +118,7 @@ pgo: deps
 	@$(CMAKE) -S . -B $(BUILD)/pgo-train -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
 	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo-train --target vestral-tools -j $(JOBS)
-	@rm -rf $(PGO_PROFILE)
-	@$(BUILD)/pgo-train/vestral-tools bench $(PGO_TRAIN_DEPTH) | tail -1
+	@sh tools/pgo-train.sh $(BUILD)/pgo-train/vestral-tools $(PGO_PROFILE) $(PGO_TRAIN_DEPTH)
 	@$(CMAKE) -S . -B $(BUILD)/pgo -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
 	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=use -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo -j $(JOBS)
