@@ -120,11 +120,11 @@ PGO_PROFILE := $(abspath $(BUILD)/pgo-profile)
 
 pgo: deps
 	@$(CMAKE) -S . -B $(BUILD)/pgo-train -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
-	  -DVESTRAL_LTO_JOBS=$(JOBS) -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
+	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo-train --target vestral-tools -j $(JOBS)
 	@sh tools/pgo-train.sh $(BUILD)/pgo-train/vestral-tools $(PGO_PROFILE) $(PGO_TRAIN_DEPTH)
 	@$(CMAKE) -S . -B $(BUILD)/pgo -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
-	  -DVESTRAL_LTO_JOBS=$(JOBS) -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=use -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
+	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=use -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo -j $(JOBS)
 	@echo "engine: $(BUILD)/pgo/vestral"
 	@echo "tools:  $(BUILD)/pgo/vestral-tools"

@@ -19,7 +19,7 @@ fi
 cmake=${CMAKE:-cmake}
 mkdir -p "$dir"
 profile=$(cd "$dir" && pwd)-profile
-set -- -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH="$arch" -DVESTRAL_LTO="$lto" -DVESTRAL_LTO_JOBS="$jobs" "$@"
+set -- -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH="$arch" -DVESTRAL_LTO="$lto" "$@"
 case $pgo in
   ON)
     "$cmake" -S . -B "$dir-train" "$@" -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR="$profile" >/dev/null
