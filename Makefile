@@ -80,9 +80,15 @@ sanitize: deps
 	@$(CMAKE) --build $(BUILD)/sanitize -j $(JOBS)
 	@cd $(BUILD)/sanitize && ctest --output-on-failure -j $(JOBS)
 
+# Without the unversioned gcc-multilib package (it conflicts with the cross
+# compilers) /usr/include/asm is missing; the 32-bit build then finds the
+# kernel's x86 headers, which serve both widths, through a link of its own.
+M32_INCLUDE := $(abspath $(BUILD)/m32-include)
 m32: deps
 	@sh tools/ensure-deps.sh m32
-	@$(CMAKE) -S . -B $(BUILD)/m32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-m32" >/dev/null
+	@mkdir -p $(M32_INCLUDE)
+	@[ -e /usr/include/asm ] || [ -e $(M32_INCLUDE)/asm ] || ln -s /usr/include/x86_64-linux-gnu/asm $(M32_INCLUDE)/asm
+	@$(CMAKE) -S . -B $(BUILD)/m32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="-m32 -isystem $(M32_INCLUDE)" >/dev/null
 	@$(CMAKE) --build $(BUILD)/m32 -j $(JOBS)
 	@echo "engine: $(BUILD)/m32/vestral"
 	@echo "tools:  $(BUILD)/m32/vestral-tools"

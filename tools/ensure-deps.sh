@@ -26,7 +26,11 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 [ -f /usr/src/googletest/CMakeLists.txt ] || need="$need googletest"
 if [ "$1" = "m32" ]; then
-  [ -e /usr/lib/gcc/x86_64-linux-gnu/$(g++ -dumpversion 2>/dev/null)/32/libstdc++.so ] || need="$need g++-multilib"
+  # The compiler's own versioned multilib package: the unversioned
+  # g++-multilib conflicts with Debian's cross compilers, which the cross
+  # builds need beside it.
+  [ -e /usr/lib/gcc/x86_64-linux-gnu/$(g++ -dumpversion 2>/dev/null)/32/libstdc++.so ] ||
+    need="$need g++-$(g++ -dumpversion 2>/dev/null | cut -d. -f1)-multilib"
 fi
 if [ "$1" = "fuzz" ]; then
   # Debian ships the libFuzzer runtime apart from the compiler.
