@@ -8,7 +8,7 @@
 #   make perft-deep the perft suites to depth 6
 #   make bench-instructions  instructions per node of a short bench (valgrind, x86-64-v3 build)
 #   make bench-ratio  bench node rate against Stockfish's, in turns on one core
-#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
+#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one), plain
 #   make LTO=OFF    a release build without link-time optimisation
 #   make pgo        a profile-guided build (build/pgo), trained on bench, perft and eval
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
@@ -24,13 +24,15 @@ RELEASE := $(BUILD)/release
 # The processor the release build is for: native (this machine) by default;
 # any -march name otherwise, e.g. ARCH=x86-64 for a portable binary.
 ARCH    ?= native
-# Link-time optimisation (ON/OFF) of the release and profile-guided builds.
-LTO     ?= ON
-# A profile-guided release build (ON/OFF): tools/build-release.sh builds an
-# instrumented vestral-tools in $(RELEASE)-train, trains it on bench, perft
-# and eval (again whenever it was rebuilt), and builds $(RELEASE) from the
-# profile. PGO=OFF LTO=OFF builds straight from the sources.
-PGO     ?= ON
+# Link-time optimisation (ON/OFF) of the release and profile-guided builds,
+# and a profile-guided release build (ON/OFF): tools/build-release.sh builds
+# an instrumented vestral-tools in $(RELEASE)-train, trains it on bench,
+# perft and eval (again whenever it was rebuilt), and builds $(RELEASE) from
+# the profile. Both are on for the native build, where they measured faster
+# (bench node rate +2%), and off for another ARCH: the portable build ran
+# about 6% slower with them, although on fewer instructions.
+LTO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
+PGO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
 
 # Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
 # installs there; any other prefix (default /usr/local) uses PREFIX/bin.
