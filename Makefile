@@ -15,6 +15,9 @@
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
 #   make uninstall  removes them again
+#   make web        the engine as WebAssembly and the page to play it (build/web)
+#   make web-serve  serves build/web on localhost with the headers it needs
+#   make web-test   the WebAssembly engine under Node.js, the page in headless Chromium
 
 BUILD   ?= build
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
@@ -64,7 +67,7 @@ run: release
 # the 32-bit build's tests, the check that both builds search alike, and a
 # short run of each fuzz target. The xboard adapter for the polyglot test is
 # installed when possible; without it that test reports itself skipped.
-test: unit-tests sanitize m32-tests bench-identity fuzz-smoke
+test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test
 
 unit-tests: release
 	@sh tools/ensure-deps.sh polyglot || true
@@ -172,3 +175,31 @@ fuzz-smoke: fuzz-build
 
 clean:
 	rm -rf $(BUILD)
+
+# The browser front end: the engine and vestral-tools built by Emscripten
+# (build/wasm), laid out with the page from web/ in build/web. web-serve
+# serves it at http://127.0.0.1:$(WEB_PORT)/ with the cross-origin isolation
+# headers. web-test runs the WebAssembly engine under Node.js (bench
+# signature, a UCI session), then the page in headless Chromium when the
+# browser is there (skipped with a note otherwise).
+WASM_BUILD := $(BUILD)/wasm
+WEB_OUT    := $(BUILD)/web
+WEB_PORT   ?= 8080
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-serve web-test
+
+web:
+	@sh tools/ensure-deps.sh web
+	@$(EMSCRIPTEN_ENV) emcmake $(CMAKE) -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_TESTS=OFF \
+	  -DVESTRAL_PLATFORM=wasm >/dev/null
+	@$(EMSCRIPTEN_ENV) $(CMAKE) --build $(WASM_BUILD) -j $(JOBS) --target vestral vestral-tools
+	@sh web/build.sh $(WASM_BUILD) $(WEB_OUT)
+
+web-serve: web
+	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
+
+web-test: web release
+	@sh tools/ensure-deps.sh chromium || true
+	@VESTRAL_WEB=$(abspath $(WEB_OUT)) VESTRAL_NATIVE_TOOLS=$(abspath $(RELEASE)/vestral-tools) \
+	  node --test --test-concurrency=1 web/test/node-engine.test.mjs web/test/browser.test.mjs

@@ -6,6 +6,8 @@
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
+#   ensure-deps.sh web    also Emscripten, Node.js and npm (the WebAssembly build and its page)
+#   ensure-deps.sh chromium  also the browser the page's tests drive headless
 set -e
 
 # Whether clang++ compiles and links a libFuzzer program with the sanitizers.
@@ -43,6 +45,15 @@ fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.
   command -v polyglot >/dev/null 2>&1 || [ -x /usr/games/polyglot ] || need="$need polyglot"
+fi
+
+if [ "$1" = "web" ]; then
+  command -v emcc >/dev/null 2>&1 || need="$need emscripten"
+  command -v node >/dev/null 2>&1 || need="$need nodejs"
+  command -v npm >/dev/null 2>&1 || need="$need npm"
+fi
+if [ "$1" = "chromium" ]; then
+  command -v chromium >/dev/null 2>&1 || need="$need chromium"
 fi
 
 [ -z "$need" ] && exit 0

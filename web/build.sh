@@ -1,0 +1,24 @@
+#!/bin/sh
+# Lays out the page in the output directory: the page's own files, the
+# engine's WebAssembly build, and the two packages it uses (installed from
+# package-lock.json by npm ci when missing or out of date).
+#   web/build.sh <wasm build directory> <output directory>
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+wasm=$1
+out=$2
+[ -f "$wasm/vestral.wasm" ] && [ -f "$wasm/vestral-tools.wasm" ] || { echo "web/build.sh: no WebAssembly build in $wasm" >&2; exit 1; }
+
+if [ ! -f "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+rm -rf "$out/vendor"
+mkdir -p "$out/vendor/cm-chessboard"
+cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$out/"
+cp "$wasm"/vestral.js "$wasm"/vestral.wasm "$wasm"/vestral-tools.js "$wasm"/vestral-tools.wasm "$out/"
+cp "$here/node_modules/chess.js/dist/esm/chess.js" "$out/vendor/chess.js"
+cp -R "$here/node_modules/cm-chessboard/src" "$here/node_modules/cm-chessboard/assets" "$out/vendor/cm-chessboard/"
+cp "$here/node_modules/cm-chessboard/LICENSE" "$out/vendor/cm-chessboard/LICENSE"
+cp "$here/node_modules/chess.js/LICENSE" "$out/vendor/chess.js.LICENSE" 2>/dev/null || true
+echo "page:   $out/index.html ($(wc -c <"$out/vestral.wasm") bytes of WebAssembly)"

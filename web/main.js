@@ -1,0 +1,267 @@
+// The page: a game against vestral on a clock, or an analysis of any
+// position, on one board. chess.js keeps the rules, the SAN and the PGN;
+// cm-chessboard draws the board and takes moves by drag or click; the
+// engine (engine.js) runs in a worker.
+import { Chess } from "./vendor/chess.js";
+import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from "./vendor/cm-chessboard/src/Chessboard.js";
+import { Markers, MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
+import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
+import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
+import { parseCoordinates } from "./uci.js";
+import { analysis, appendMove, fenAt, gameAt, page, play, record, sideToMove } from "./state.js";
+import { chargeClock, checkGameEnd, endGame, newGame, resign, startTurn } from "./play.js";
+import { setFen, startAnalysis, stopAnalysis } from "./analysis.js";
+import { redrawEval, render, showStatus, viewHooks } from "./view.js";
+
+const $ = (id) => document.getElementById(id);
+
+// ---------------------------------------------------------------------------
+// The board.
+// ---------------------------------------------------------------------------
+const board = (page.board = new Chessboard($("board"), {
+  position: FEN.start,
+  assetsUrl: "./vendor/cm-chessboard/assets/",
+  style: { cssClass: "default", showCoordinates: true, animationDuration: 150 },
+  extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }],
+}));
+
+// Whether the person may move now on the shown position.
+function humanMayMove() {
+  if (!page.engineReady) return false;
+  if (play.active) return play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
+  return true;
+}
+
+function boardInput(event) {
+  if (event.type === INPUT_EVENT_TYPE.moveInputStarted) {
+    if (!humanMayMove()) return false;
+    const chess = new Chess(fenAt(record.view));
+    const moves = chess.moves({ square: event.squareFrom, verbose: true });
+    board.removeMarkers(MARKER_TYPE.dot);
+    for (const m of moves) board.addMarker(MARKER_TYPE.dot, m.to);
+    return moves.length > 0;
+  }
+  if (event.type === INPUT_EVENT_TYPE.validateMoveInput) {
+    board.removeMarkers(MARKER_TYPE.dot);
+    const chess = new Chess(fenAt(record.view));
+    const candidates = chess
+      .moves({ square: event.squareFrom, verbose: true })
+      .filter((m) => m.to === event.squareTo);
+    if (candidates.length === 0) return false;
+    if (candidates.some((m) => m.promotion)) {
+      const colour = chess.turn() === "w" ? COLOR.white : COLOR.black;
+      board.showPromotionDialog(event.squareTo, colour, (result) => {
+        if (result && result.piece) humanMove({ from: event.squareFrom, to: event.squareTo, promotion: result.piece[1] });
+        else board.setPosition(fenAt(record.view), false);
+      });
+      return true;
+    }
+    humanMove({ from: event.squareFrom, to: event.squareTo });
+    return true;
+  }
+  if (event.type === INPUT_EVENT_TYPE.moveInputCanceled) board.removeMarkers(MARKER_TYPE.dot);
+  return true;
+}
+board.enableMoveInput(boardInput);
+viewHooks.humanMayMove = humanMayMove;
+
+// ---------------------------------------------------------------------------
+// Moves.
+// ---------------------------------------------------------------------------
+
+// Plays a move on the shown position: in a game only at its end, in
+// analysis anywhere (the moves after the shown one are dropped). Returns
+// false for an illegal move.
+function humanMove(spec) {
+  if (!humanMayMove()) return false;
+  const chess = gameAt(record.view);
+  let move;
+  try {
+    move = chess.move(spec);
+  } catch {
+    return false;
+  }
+  record.moves.length = record.view;
+  appendMove(move, chess, null);
+  if (play.active) {
+    chargeClock(move.color);
+    if (!checkGameEnd()) startTurn();
+  } else if (analysis.running) {
+    startAnalysis();
+  }
+  render();
+  return true;
+}
+
+// The move typed in the box: SAN ("Nf3", "exd5", "O-O") or coordinates
+// ("g1f3", "e7e8q").
+function typedMove(text) {
+  text = text.trim();
+  if (!text) return false;
+  const coords = parseCoordinates(text);
+  if (coords) return humanMove(coords);
+  return humanMove(text.replace(/0/g, "O"));
+}
+
+// Shows the position after `plies` moves (analysis follows it).
+function goTo(plies) {
+  record.view = Math.max(0, Math.min(record.moves.length, plies));
+  if (analysis.running) startAnalysis();
+  render();
+}
+
+// ---------------------------------------------------------------------------
+// Wiring.
+// ---------------------------------------------------------------------------
+viewHooks.goTo = goTo;
+
+function selectTab(name) {
+  for (const button of document.querySelectorAll(".tabs button")) {
+    const selected = button.dataset.tab === name;
+    button.setAttribute("aria-selected", String(selected));
+    $(`tab-${button.dataset.tab}`).hidden = !selected;
+  }
+}
+
+function copyText(text, what) {
+  const done = () => showStatus(`${what} copied.`);
+  if (navigator.clipboard && navigator.clipboard.writeText)
+    navigator.clipboard.writeText(text).then(done, () => showStatus(`Select the ${what} and copy it.`));
+  else showStatus(`Select the ${what} and copy it.`);
+}
+
+function wire() {
+  for (const button of document.querySelectorAll(".tabs button")) button.addEventListener("click", () => selectTab(button.dataset.tab));
+  $("clock-preset").addEventListener("change", () => ($("custom-clock").hidden = $("clock-preset").value !== "custom"));
+  $("new-game").addEventListener("click", newGame);
+  $("resign").addEventListener("click", resign);
+  $("analyse-start").addEventListener("click", startAnalysis);
+  $("analyse-stop").addEventListener("click", stopAnalysis);
+  $("set-fen").addEventListener("click", setFen);
+  $("fen-input").addEventListener("keydown", (e) => e.key === "Enter" && setFen());
+  $("move-form").addEventListener("submit", (e) => {
+    e.preventDefault();
+    const input = $("move-input");
+    if (typedMove(input.value)) input.value = "";
+    else showStatus(`Not a legal move here: ${input.value}`);
+  });
+  $("nav-first").addEventListener("click", () => goTo(0));
+  $("nav-back").addEventListener("click", () => goTo(record.view - 1));
+  $("nav-forward").addEventListener("click", () => goTo(record.view + 1));
+  $("nav-last").addEventListener("click", () => goTo(record.moves.length));
+  $("flip").addEventListener("click", () => {
+    page.orientation = page.orientation === COLOR.white ? COLOR.black : COLOR.white;
+    board.setOrientation(page.orientation);
+    redrawEval();
+    render();
+  });
+  document.addEventListener("keydown", (e) => {
+    if (e.target.matches("input, textarea, select")) return;
+    if (e.key === "ArrowLeft") goTo(record.view - 1);
+    else if (e.key === "ArrowRight") goTo(record.view + 1);
+    else if (e.key === "Home") goTo(0);
+    else if (e.key === "End") goTo(record.moves.length);
+    else return;
+    e.preventDefault();
+  });
+  $("copy-pgn").addEventListener("click", () => copyText($("pgn").value, "PGN"));
+  $("copy-fen").addEventListener("click", () => copyText($("fen").value, "FEN"));
+  $("download-pgn").addEventListener("click", () => {
+    const url = URL.createObjectURL(new Blob([$("pgn").value + "\n"], { type: "application/x-chess-pgn" }));
+    const a = Object.assign(document.createElement("a"), { href: url, download: "vestral-game.pgn" });
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  });
+  $("bench-start").addEventListener("click", async () => {
+    const button = $("bench-start");
+    const out = $("bench-output");
+    button.disabled = true;
+    out.textContent = "Running bench 8…\n";
+    try {
+      const result = await runBench(8, (line) => {
+        if (!line.startsWith("position")) out.textContent += line + "\n";
+      });
+      out.textContent = out.textContent.replace("Running bench 8…", "bench 8 in this page:");
+      out.dataset.nodes = result.nodes;
+      out.dataset.nps = result.nps;
+    } catch (e) {
+      out.textContent += explainFailure(e.message) + "\n";
+    }
+    button.disabled = false;
+  });
+}
+
+function showProblem(text) {
+  const el = $("problem");
+  el.textContent = text;
+  el.hidden = false;
+  $("engine-status").textContent = "The engine cannot run here.";
+  page.engineReady = false;
+  render();
+}
+
+// Starts (or starts again) the engine's worker and waits for uciok.
+async function startEngine() {
+  page.engineReady = false;
+  const started = performance.now();
+  const instance = new Engine();
+  page.engine = instance;
+  instance.onFailure((text) => engineFailed(instance, text));
+  try {
+    await instance.start();
+  } catch (e) {
+    if (instance === page.engine && !instance.restarting) showProblem(explainFailure(e.message));
+    return;
+  }
+  if (instance !== page.engine) return;
+  const loadMs = performance.now() - started;
+  page.engineReady = true;
+  document.body.dataset.engineLoadMs = loadMs.toFixed(0);
+  $("engine-status").textContent = instance.name;
+  $("engine-name").textContent = instance.name;
+  $("engine-load").textContent = `${loadMs.toFixed(0)} ms (load to uciok)`;
+  render();
+}
+
+// The engine ends on a position it refuses ("NYET ..."): the page says so
+// and starts a fresh one. Any other failure (no memory, no worker) is shown
+// as the reason the page cannot play.
+function engineFailed(instance, text) {
+  if (instance !== page.engine) return;
+  if (text.startsWith("NYET") && !/allocate/.test(text)) {
+    instance.restarting = true;
+    instance.worker.terminate();
+    analysis.running = false;
+    if (play.active) endGame("*", "the engine stopped", "abandoned");
+    startEngine().then(() => showStatus(`The engine refused the position (${text}) and was started again.`));
+    showStatus(`The engine refused the position (${text}); starting it again…`);
+    render();
+    return;
+  }
+  showProblem(explainFailure(text));
+}
+
+async function main() {
+  wire();
+  render();
+  const problem = browserProblem();
+  if (problem) {
+    showProblem(problem);
+    return;
+  }
+  await startEngine();
+}
+
+// For the browser test and the curious: the engine and the record.
+window.vestral = {
+  get engine() {
+    return page.engine;
+  },
+  record,
+  play,
+  analysis,
+};
+
+main();

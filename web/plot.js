@@ -1,0 +1,38 @@
+// The small plot of the engine's score by move after a game: White's
+// advantage up, Black's down, on the page's own SVG (no charting package:
+// a polyline and a filled area are all it takes).
+const NS = "http://www.w3.org/2000/svg";
+
+function element(name, attributes) {
+  const el = document.createElementNS(NS, name);
+  for (const [key, value] of Object.entries(attributes)) el.setAttribute(key, value);
+  return el;
+}
+
+// scores: one entry per ply, from -1 (Black wins) to 1 (White wins), or
+// null where the engine gave none (the person's moves carry the last one
+// on). `current` marks the ply shown on the board.
+export function drawScorePlot(svg, scores, current) {
+  svg.textContent = "";
+  const width = 300, height = 100, middle = height / 2;
+  const n = scores.length;
+  const x = (i) => (n <= 1 ? width / 2 : (i / (n - 1)) * width);
+  const y = (s) => middle - s * (middle - 4);
+  let last = 0;
+  const points = scores.map((s, i) => {
+    if (s !== null) last = s;
+    return [x(i), y(last)];
+  });
+  svg.appendChild(element("rect", { x: 0, y: 0, width, height: middle, class: "plot-white-half" }));
+  svg.appendChild(element("rect", { x: 0, y: middle, width, height: middle, class: "plot-black-half" }));
+  if (n > 0) {
+    const line = points.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(" ");
+    svg.appendChild(element("polygon", { points: `0,${middle} ${line} ${x(n - 1).toFixed(1)},${middle}`, class: "plot-area" }));
+    svg.appendChild(element("polyline", { points: line, class: "plot-line" }));
+  }
+  svg.appendChild(element("line", { x1: 0, y1: middle, x2: width, y2: middle, class: "plot-axis" }));
+  if (current > 0 && current <= n) {
+    const cx = x(current - 1);
+    svg.appendChild(element("line", { x1: cx, y1: 0, x2: cx, y2: height, class: "plot-cursor" }));
+  }
+}

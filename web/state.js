@@ -1,0 +1,107 @@
+// The page's state: the game record (a start position and the moves from
+// it, with chess.js for the rules), the state of play and of analysis, and
+// the engine and board the other modules share.
+import { Chess } from "./vendor/chess.js";
+import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
+
+// ---------------------------------------------------------------------------
+// The game record: a start position and the moves from it; `view` is the
+// number of moves shown on the board (the whole game when it equals the
+// length).
+// ---------------------------------------------------------------------------
+export const record = {
+  startFen: FEN.start,
+  moves: [], // {san, lan, from, to, promotion, fen (after), score (White's view, or null)}
+  view: 0,
+  headers: { Event: "Analysis", Site: "vestral web page" },
+};
+
+// The game as chess.js sees it after the first `plies` moves (with the
+// history, so that repetitions count).
+export function gameAt(plies = record.moves.length) {
+  const chess = new Chess(record.startFen);
+  for (const move of record.moves.slice(0, plies)) chess.move(move.san);
+  return chess;
+}
+
+// chess.js at the end of the game, kept in step with record.moves (a
+// replay of the whole game per move would grow with its length).
+let live = null;
+let liveLength = -1;
+export function liveGame() {
+  if (!live || liveLength !== record.moves.length) {
+    live = gameAt();
+    liveLength = record.moves.length;
+  }
+  return live;
+}
+
+// The FEN after the first `plies` moves.
+export function fenAt(plies) {
+  return plies === 0 ? record.startFen : record.moves[plies - 1].fen;
+}
+
+// The side to move after the first `plies` moves, from the stored FEN
+// (the clocks ask ten times a second; a replay of the game each time
+// would cost the player on move).
+export function sideToMove(plies = record.moves.length) {
+  return fenAt(plies).split(" ")[1];
+}
+
+// ---------------------------------------------------------------------------
+// State of play and analysis.
+// ---------------------------------------------------------------------------
+export const play = {
+  active: false,
+  human: "w", // "w", "b", or null when the engine plays both sides
+  clock: { w: 0, b: 0 },
+  increment: 0,
+  turnStart: 0, // performance.now() at the start of the running turn
+  timer: null,
+  result: null, // {result: "1-0" | "0-1" | "1/2-1/2" | "*", reason}
+  token: 0, // a new game makes older engine answers stale
+};
+export const analysis = { running: false, fen: null, rows: new Map() };
+
+// What the modules share: the engine (replaced when it is started again),
+// whether it has answered uciok, the board and its orientation.
+export const page = { engine: null, engineReady: false, board: null, orientation: COLOR.white };
+
+// Forgets the game: a new start position, no moves.
+export function resetRecord(startFen, headers) {
+  record.startFen = startFen;
+  record.moves = [];
+  record.view = 0;
+  record.headers = headers;
+  live = null;
+}
+
+// Adds a move (chess.js's move object, `chess` the game after it) with the
+// engine's score when it made it, and shows the new position.
+export function appendMove(move, chess, score) {
+  record.moves.push({
+    san: move.san,
+    lan: move.lan,
+    from: move.from,
+    to: move.to,
+    promotion: move.promotion,
+    fen: chess.fen(),
+    score,
+  });
+  record.view = record.moves.length;
+  live = chess;
+  liveLength = record.moves.length;
+}
+
+// The engine's "position" command for the game after `plies` moves.
+export function positionCommand(plies = record.moves.length) {
+  const moves = record.moves.slice(0, plies).map((m) => m.lan);
+  const base = record.startFen === FEN.start ? "position startpos" : `position fen ${record.startFen}`;
+  return moves.length ? `${base} moves ${moves.join(" ")}` : base;
+}
+
+
+export function sideName(side) {
+  return side === "w" ? "White" : "Black";
+}
+

@@ -1,0 +1,191 @@
+// Drawing the page from the state: the board and its last move, the
+// clocks, the status line, the move list, the PGN, the analysis table, the
+// evaluation bar and the score plot.
+import { Chess } from "./vendor/chess.js";
+import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
+import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
+import { describeScore, formatScore, scoreFraction } from "./uci.js";
+import { drawScorePlot } from "./plot.js";
+import { analysis, fenAt, liveGame, page, play, record, sideName, sideToMove } from "./state.js";
+import { runningClock } from "./play.js";
+
+const $ = (id) => document.getElementById(id);
+
+// What a click on a move in the list does (main.js sets it: go to that
+// position) and whether the person may move now.
+export const viewHooks = { goTo: () => {}, humanMayMove: () => false };
+
+let statusOverride = null;
+
+// A message in the status line for four seconds ("PGN copied.", an
+// illegal move).
+export function showStatus(text) {
+  statusOverride = text;
+  $("status").textContent = text;
+  setTimeout(() => {
+    if (statusOverride === text) statusOverride = null;
+  }, 4000);
+}
+
+// Draws everything from the state; called after every change.
+export function render() {
+  const fen = fenAt(record.view);
+  const board = page.board;
+  if (board.getPosition() !== fen.split(" ")[0]) board.setPosition(fen, true);
+  board.removeMarkers(MARKER_TYPE.square);
+  const shown = record.moves[record.view - 1];
+  if (shown) {
+    board.addMarker(MARKER_TYPE.square, shown.from);
+    board.addMarker(MARKER_TYPE.square, shown.to);
+  }
+  $("fen").value = fen;
+  renderMoves();
+  renderClocks();
+  renderStatus();
+  renderPgn();
+  renderPlot();
+  $("resign").disabled = !play.active;
+  $("resign").textContent = play.human === null && play.active ? "End game" : "Resign";
+  $("new-game").disabled = !page.engineReady;
+  $("analyse-start").disabled = !page.engineReady || play.active || analysis.running;
+  $("analyse-stop").disabled = !analysis.running;
+  $("set-fen").disabled = play.active;
+  $("move-input").disabled = !viewHooks.humanMayMove();
+  $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
+  $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
+}
+
+// The status line: the result, whose move it is, or what the engine does.
+function renderStatus() {
+  if (statusOverride) return;
+  let text;
+  if (play.result) text = `${play.result.result} — ${play.result.reason}.`;
+  else if (play.active) {
+    const side = sideToMove();
+    text = side === play.human ? `Your move (${sideName(side)}).` : `${page.engine.name} is thinking…`;
+  } else if (analysis.running) text = "Analysing…";
+  else if (!page.engineReady) text = "";
+  else text = `${sideName(sideToMove(record.view))} to move.`;
+  if (record.view !== record.moves.length && play.active) text += " (Showing an earlier position.)";
+  $("status").textContent = text;
+}
+
+// m:ss, with tenths under ten seconds.
+function formatClock(ms) {
+  ms = Math.max(0, ms);
+  const total = Math.floor(ms / 1000);
+  const minutes = Math.floor(total / 60);
+  const seconds = total % 60;
+  const base = `${minutes}:${String(seconds).padStart(2, "0")}`;
+  return ms < 10000 ? `${base}.${Math.floor((ms % 1000) / 100)}` : base;
+}
+
+// Both clocks, the side at the bottom of the board below it.
+export function renderClocks() {
+  const bottom = page.orientation === COLOR.white ? "w" : "b";
+  const top = bottom === "w" ? "b" : "w";
+  for (const [id, side] of [["clock-top", top], ["clock-bottom", bottom]]) {
+    const el = $(id);
+    const human = play.human === side;
+    el.querySelector(".who").textContent = `${sideName(side)}${play.active || play.result ? (human ? " · you" : ` · ${(page.engine && page.engine.name) || "engine"}`) : ""}`;
+    const hasClock = play.active || play.result;
+    el.querySelector(".time").textContent = hasClock ? formatClock(runningClock(side)) : "";
+    el.classList.toggle("running", play.active && sideToMove() === side);
+    el.dataset.side = side;
+  }
+}
+
+// The move list: numbered pairs of buttons, the shown move marked.
+function renderMoves() {
+  const list = $("moves");
+  list.textContent = "";
+  const startChess = new Chess(record.startFen);
+  let number = startChess.moveNumber();
+  let white = startChess.turn() === "w";
+  let li = null;
+  record.moves.forEach((move, i) => {
+    if (white || !li) {
+      li = document.createElement("li");
+      li.value = number;
+      if (!white) li.appendChild(Object.assign(document.createElement("span"), { textContent: "…", className: "gap" }));
+      list.appendChild(li);
+    }
+    const button = document.createElement("button");
+    button.textContent = move.san;
+    button.className = "move" + (i + 1 === record.view ? " current" : "");
+    button.dataset.ply = i + 1;
+    button.addEventListener("click", () => viewHooks.goTo(i + 1));
+    li.appendChild(button);
+    if (!white) number++;
+    white = !white;
+  });
+  const current = list.querySelector(".current");
+  if (current) current.scrollIntoView({ block: "nearest" });
+}
+
+// The PGN of the game with its headers and result.
+function renderPgn() {
+  const chess = liveGame();
+  const headers = { ...record.headers };
+  if (record.startFen !== FEN.start) {
+    headers.SetUp = "1";
+    headers.FEN = record.startFen;
+  }
+  headers.Result = play.result ? play.result.result : "*";
+  for (const [key, value] of Object.entries(headers)) if (value !== undefined && value !== null) chess.setHeader(key, String(value));
+  $("pgn").value = chess.pgn({ maxWidth: 72 });
+}
+
+// The score plot, once a game with engine scores has ended.
+function renderPlot() {
+  const scores = record.moves.map((m) => (m.score ? scoreFraction(m.score) : null));
+  const show = play.result !== null && scores.some((s) => s !== null);
+  $("plot-block").hidden = !show;
+  if (show) drawScorePlot($("plot"), scores, record.view);
+}
+
+// The analysis table: the deepest ten lines, the deepest first.
+export function renderAnalysis() {
+  const body = document.querySelector("#analysis tbody");
+  body.textContent = "";
+  const rows = [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 10);
+  for (const row of rows) {
+    const tr = document.createElement("tr");
+    const cells = [
+      row.seldepth ? `${row.depth}/${row.seldepth}` : String(row.depth),
+      formatScore(row.score),
+      row.nodes !== undefined ? row.nodes.toLocaleString("en") : "",
+      row.pv,
+    ];
+    for (const text of cells) tr.appendChild(Object.assign(document.createElement("td"), { textContent: text }));
+    tr.title = describeScore(row.score);
+    body.appendChild(tr);
+  }
+}
+
+// The bar's own short label: one decimal, whole pawns from 10 on.
+function barLabel(score) {
+  if (score.mate !== undefined) return "#" + score.mate;
+  const pawns = Math.abs(score.cp) / 100;
+  return (score.cp > 0 ? "+" : score.cp < 0 ? "\u2212" : "") + (pawns >= 10 ? pawns.toFixed(0) : pawns.toFixed(1));
+}
+
+// The bar beside the board: White's share from White's side of the board.
+let shownEval = null;
+export function setEval(score) {
+  shownEval = score;
+  const fraction = score ? scoreFraction(score) : 0;
+  const whiteShare = 50 + 50 * fraction;
+  $("evalbar-white").style.height = `${whiteShare}%`;
+  const bar = $("evalbar");
+  bar.classList.toggle("flipped", page.orientation === COLOR.black);
+  bar.classList.toggle("black-ahead", fraction < 0);
+  $("evalbar-text").textContent = score ? barLabel(score) : "";
+  bar.setAttribute("aria-label", score ? `Evaluation: ${describeScore(score)}` : "Evaluation");
+}
+
+
+// The bar again, after the board has turned.
+export function redrawEval() {
+  setEval(shownEval);
+}
