@@ -1,7 +1,8 @@
 // Perft: counts the leaves of the legal move tree with the same machinery
 // the search uses (evasions in check, otherwise captures then quiet moves;
 // make, the attack pass, and taking back a move that leaves the own king
-// attacked). Used to verify the generators and make/unmake.
+// attacked; at the last ply a test of the king's square stands in for the
+// attack pass). Used to verify the generators and make/unmake.
 #include "movegen/movegen.h"
 
 namespace twin {
