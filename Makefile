@@ -1,15 +1,16 @@
 # vestral — thin wrapper over CMake for the everyday commands.
-#   make            release build (build/release/vestral, build/release/vestral-tools)
+#   make            release build (build/release/vestral, build/release/vestral-tools),
+#                   profile-guided with link-time optimisation (PGO=OFF LTO=OFF: plain)
 #   make run        build, then run the engine on this terminal (UCI on stdin/stdout)
 #   make test       build everything and run every test (release, sanitizers, 32-bit)
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   make m32        a 32-bit build (build/m32), with its unit tests
 #   make perft-deep the perft suites to depth 6
-#   make bench-instructions  instructions per node of a short bench (valgrind)
+#   make bench-instructions  instructions per node of a short bench (valgrind, x86-64-v3 build)
 #   make bench-ratio  bench node rate against Stockfish's, in turns on one core
-#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
-#   make LTO=ON     a release build with link-time optimisation
-#   make pgo        a profile-guided build (build/pgo), trained on bench
+#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one), plain
+#   make LTO=OFF    a release build without link-time optimisation
+#   make pgo        a profile-guided build (build/pgo), trained on bench, perft and eval
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
 #   make install    the program and its manual page under $(DESTDIR)$(PREFIX)
@@ -31,8 +32,15 @@ RELEASE := $(BUILD)/release
 # The processor the release build is for: native (this machine) by default;
 # any -march name otherwise, e.g. ARCH=x86-64 for a portable binary.
 ARCH    ?= native
-# Link-time optimisation (ON/OFF) of the release and profile-guided builds.
-LTO     ?= OFF
+# Link-time optimisation (ON/OFF) of the release and profile-guided builds,
+# and a profile-guided release build (ON/OFF): tools/build-release.sh builds
+# an instrumented vestral-tools in $(RELEASE)-train, trains it on bench,
+# perft and eval (again whenever it was rebuilt), and builds $(RELEASE) from
+# the profile. Both are on for the native build, where they measured faster
+# (bench node rate +2%), and off for another ARCH: the portable build ran
+# about 6% slower with them, although on fewer instructions.
+LTO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
+PGO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
 
 # Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
 # installs there; any other prefix (default /usr/local) uses PREFIX/bin.
@@ -51,8 +59,7 @@ deps:
 	@sh tools/ensure-deps.sh
 
 release: deps
-	@$(CMAKE) -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) >/dev/null
-	@$(CMAKE) --build $(RELEASE) -j $(JOBS)
+	@CMAKE=$(CMAKE) sh tools/build-release.sh $(RELEASE) $(ARCH) $(LTO) $(PGO) $(JOBS)
 	@echo "engine: $(RELEASE)/vestral"
 	@echo "tools:  $(RELEASE)/vestral-tools"
 
@@ -99,9 +106,21 @@ m32: deps
 	@echo "tools:  $(BUILD)/m32/vestral-tools"
 
 # The stable figure of speed: instructions per node of bench 6, counted by
-# valgrind (the node rate varies from run to run on a busy machine).
-bench-instructions: release
-	@sh tools/bench-instructions.sh $(RELEASE)/vestral-tools 6
+# valgrind (the node rate varies from run to run on a busy machine). valgrind
+# cannot run every -march=native build (it knows no AVX-512), so the count
+# is taken on a build of its own in $(BUILD)/count-<arch>: for
+# -march=x86-64-v3 where the processor has it, else for -march=x86-64, and
+# for the compiler's default target away from x86-64, with the release
+# build's PGO and LTO settings. COUNT_ARCH=<name> chooses another.
+COUNT_ARCH ?= $(shell if [ "$$(uname -m)" != x86_64 ]; then echo default; \
+  elif [ -r /proc/cpuinfo ] && for f in avx2 bmi1 bmi2 fma movbe f16c abm; do \
+    grep -qw $$f /proc/cpuinfo || exit 1; done; then echo x86-64-v3; else echo x86-64; fi)
+COUNT_BUILD := $(BUILD)/count-$(COUNT_ARCH)
+
+bench-instructions: deps
+	@CMAKE=$(CMAKE) sh tools/build-release.sh $(COUNT_BUILD) "$(filter-out default,$(COUNT_ARCH))" $(LTO) $(PGO) $(JOBS) \
+	  --target vestral-tools -DVESTRAL_TESTS=OFF
+	@sh tools/bench-instructions.sh $(COUNT_BUILD)/vestral-tools 6
 
 # The node rate of bench against Stockfish's single-thread bench, taking
 # turns on one core (BENCH_ROUNDS rounds on core BENCH_CORE).
@@ -111,8 +130,9 @@ bench-ratio: release
 	@sh tools/bench-ratio.sh $(RELEASE)/vestral-tools $(BENCH_ROUNDS) $(BENCH_CORE)
 
 # A profile-guided build (GCC) in build/pgo: an instrumented build runs
-# bench to depth PGO_TRAIN_DEPTH, then the program is built again from the
-# profile it wrote.
+# the training of tools/pgo-train.sh (bench to depth PGO_TRAIN_DEPTH, two
+# perfts, the eval tool), then the program is built again from the profile
+# it wrote.
 PGO_TRAIN_DEPTH ?= 9
 PGO_PROFILE := $(abspath $(BUILD)/pgo-profile)
 
@@ -120,8 +140,7 @@ pgo: deps
 	@$(CMAKE) -S . -B $(BUILD)/pgo-train -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
 	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=generate -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo-train --target vestral-tools -j $(JOBS)
-	@rm -rf $(PGO_PROFILE)
-	@$(BUILD)/pgo-train/vestral-tools bench $(PGO_TRAIN_DEPTH) | tail -1
+	@sh tools/pgo-train.sh $(BUILD)/pgo-train/vestral-tools $(PGO_PROFILE) $(PGO_TRAIN_DEPTH)
 	@$(CMAKE) -S . -B $(BUILD)/pgo -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=$(ARCH) -DVESTRAL_LTO=$(LTO) \
 	  -DVESTRAL_TESTS=OFF -DVESTRAL_PGO=use -DVESTRAL_PGO_DIR=$(PGO_PROFILE) >/dev/null
 	@$(CMAKE) --build $(BUILD)/pgo -j $(JOBS)

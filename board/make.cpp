@@ -6,10 +6,10 @@ template void twin::makeMove<BLACK>(Move);
 template void twin::unmakeMove<WHITE>(Move);
 template void twin::unmakeMove<BLACK>(Move);
 
-void makeMoveWhite(Move m) { twin::makeMove<WHITE>(m); }
-void makeMoveBlack(Move m) { twin::makeMove<BLACK>(m); }
-void unmakeMoveWhite(Move m) { twin::unmakeMove<WHITE>(m); }
-void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
+[[gnu::noinline]] void makeMoveWhite(Move m) { twin::makeMove<WHITE>(m); }
+[[gnu::noinline]] void makeMoveBlack(Move m) { twin::makeMove<BLACK>(m); }
+[[gnu::noinline]] void unmakeMoveWhite(Move m) { twin::unmakeMove<WHITE>(m); }
+[[gnu::noinline]] void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
 
 // Plays a move for the side to move without counting it as a node, and so
 // without reaching the periodic check.

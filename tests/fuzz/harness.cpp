@@ -137,9 +137,11 @@ void resetEngine() {
 // read past the end is caught by the address sanitizer. A zero byte simply
 // ends the text early.
 std::vector<char> textOf(const void* data, size_t size) {
-  std::vector<char> text(size + 1);
-  if (size) std::memcpy(text.data(), data, size);
-  text[size] = 0;
+  const char* const bytes = static_cast<const char*>(data);
+  std::vector<char> text;
+  text.reserve(size + 1);
+  text.assign(bytes, bytes + size);
+  text.push_back(0);
   return text;
 }
 

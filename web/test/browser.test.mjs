@@ -78,7 +78,18 @@ describe("the page in Chromium", { skip }, () => {
     await page.click("#new-game");
   }
 
-  const squareBox = (square) => page.locator(`#board rect[data-square=${square}]`).boundingBox();
+  // The square's box on the screen. The board redraws its squares now and
+  // then (a new game, a turn of the board), and a square caught in the
+  // middle of a redraw has no box yet: ask again for a while.
+  async function squareBox(square) {
+    const locator = page.locator(`#board rect[data-square=${square}]`);
+    for (let tries = 0; tries < 50; ++tries) {
+      const box = await locator.boundingBox().catch(() => null);
+      if (box) return box;
+      await page.waitForTimeout(100);
+    }
+    throw new Error(`no box for the square ${square}`);
+  }
 
   // A click in the middle of a square (on the piece there, if any).
   async function clickSquare(square) {
