@@ -1,6 +1,6 @@
 # vestral — thin wrapper over CMake for the everyday commands.
-#   make            release build (build/release/vestral, build/release/vestral-tools),
-#                   profile-guided with link-time optimisation (PGO=OFF LTO=OFF: plain)
+#   make            release build (build/release/vestral, build/release/vestral-tools);
+#                   PGO=ON LTO=ON: profile-guided with link-time optimisation
 #   make run        build, then run the engine on this terminal (UCI on stdin/stdout)
 #   make test       build everything and run every test (release, sanitizers, 32-bit)
 #   make sanitize   the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer
@@ -8,8 +8,8 @@
 #   make perft-deep the perft suites to depth 6
 #   make bench-instructions  instructions per node of a short bench (valgrind, x86-64-v3 build)
 #   make bench-ratio  bench node rate against Stockfish's, in turns on one core
-#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one), plain
-#   make LTO=OFF    a release build without link-time optimisation
+#   make ARCH=x86-64  a release build for any x86-64 processor (default: this one)
+#   make LTO=ON     a release build with link-time optimisation
 #   make pgo        a profile-guided build (build/pgo), trained on bench, perft and eval
 #   make fuzz       the libFuzzer targets (clang), each run FUZZ_SECONDS on its corpus
 #   make fuzz-smoke the same, FUZZ_SMOKE_SECONDS each, on the seeds only
@@ -36,11 +36,13 @@ ARCH    ?= native
 # and a profile-guided release build (ON/OFF): tools/build-release.sh builds
 # an instrumented vestral-tools in $(RELEASE)-train, trains it on bench,
 # perft and eval (again whenever it was rebuilt), and builds $(RELEASE) from
-# the profile. Both are on for the native build, where they measured faster
-# (bench node rate +2%), and off for another ARCH: the portable build ran
-# about 6% slower with them, although on fewer instructions.
-LTO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
-PGO     ?= $(if $(filter native,$(ARCH)),ON,OFF)
+# the profile. Both are off by default: with them the build runs on about
+# a tenth fewer instructions per node, but on this processor it searched no
+# faster (bench node rate 3.50 M against 3.71 M plain, medians of nine
+# alternating rounds on one idle core), perft and the portable build ran
+# slower, and the default build stays one plain compile.
+LTO     ?= OFF
+PGO     ?= OFF
 
 # Installation. Debian keeps chess engines in /usr/games, so PREFIX=/usr
 # installs there; any other prefix (default /usr/local) uses PREFIX/bin.

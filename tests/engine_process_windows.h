@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine_lines.h"
+
 namespace enginetest {
 
-constexpr int HANG_TIMEOUT_MS = 60000;
-
-class EngineProcess {
+class EngineProcess : public EngineLines<EngineProcess> {
  public:
   explicit EngineProcess(const char* path = VESTRAL_BINARY, const std::vector<std::string>& args = {}) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -86,48 +86,6 @@ class EngineProcess {
     toEngine_ = nullptr;
   }
 
-  // Next output line without its line end; false on end of output or
-  // when nothing complete arrives within the timeout.
-  bool readLine(std::string& line, int timeoutMs = HANG_TIMEOUT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      const size_t nl = pending_.find('\n');
-      if (nl != std::string::npos) {
-        line = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
-        return true;
-      }
-      if (!fill(deadline)) return false;
-    }
-  }
-
-  // Reads lines until one starts with prefix; returns every line read,
-  // that one last. `found` tells whether it came.
-  std::vector<std::string> readUntil(const std::string& prefix, bool& found,
-                                     int timeoutMs = HANG_TIMEOUT_MS) {
-    std::vector<std::string> lines;
-    std::string line;
-    found = false;
-    while (readLine(line, timeoutMs)) {
-      lines.push_back(line);
-      if (line.rfind(prefix, 0) == 0) {
-        found = true;
-        break;
-      }
-    }
-    return lines;
-  }
-
-  // Everything the engine writes until it closes its output.
-  std::string readToEnd(int timeoutMs = HANG_TIMEOUT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (fill(deadline)) {
-    }
-    std::string all;
-    all.swap(pending_);
-    return all;
-  }
-
   // Exit status of the engine, or -1 if it has not ended within the timeout
   // (it is then ended), or -2 if it ended by an exception (a crash: the
   // status is then an NTSTATUS error code).
@@ -156,6 +114,8 @@ class EngineProcess {
   }
 
  private:
+  friend class EngineLines<EngineProcess>;
+
   // Appends what the engine has written; false at end of output or timeout.
   bool fill(std::chrono::steady_clock::time_point deadline) {
     for (;;) {
@@ -178,7 +138,6 @@ class EngineProcess {
   HANDLE toEngine_ = nullptr, fromEngine_ = nullptr;
   bool exited_ = false;
   int status_ = 0;
-  std::string pending_;
 };
 
 }  // namespace enginetest
