@@ -72,12 +72,12 @@ viewHooks.humanMayMove = humanMayMove;
 // Plays a move on the shown position: in a game only at its end, in
 // analysis anywhere (the moves after the shown one are dropped). Returns
 // false for an illegal move.
-function humanMove(spec) {
+function humanMove(wanted) {
   if (!humanMayMove()) return false;
   const chess = gameAt(record.view);
   let move;
   try {
-    move = chess.move(spec);
+    move = chess.move(wanted);
   } catch {
     return false;
   }
