@@ -3,6 +3,7 @@
 // the root however the search ended, and reports the result.
 #include <cstring>
 
+#include "board/platform.h"
 #include "engine/engine.h"
 
 // Leaves a running search: the throw unwinds to runSearch, which restores
@@ -59,7 +60,7 @@ void runSearch() {
   // Step 1.
   newGamePending = 0;
   searchStartTime = currentTimeMicros();
-  searchStartCpu = processorTimeMicros();
+  searchStartCpu = platformProcessorMicros();
 
   // Step 2.
   repetitionIndex = -1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/platform.h"
 #include "engine/engine.h"
 
 int depthLimit = 255;
@@ -84,7 +85,7 @@ void goCommand(const char* line) {
   depthLimit = 255;
   hardLimit = UNLIMITED_TIME;
   lastCpuLoadTime = 0;
-  int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesToGo = 0, movesLeft = 0;
+  int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesLeft = 0;
   bool timeGiven[2] = {false, false};
 
   // Step 2. Tokens at runs of spaces; the first one is the command word.
@@ -117,7 +118,6 @@ void goCommand(const char* line) {
       increment[isWinc ? WHITE : BLACK] = saturatingMul(toInt64(digits), 1000);
     } else {
       movesLeft = toInt64(digits);
-      movesToGo = saturatingMul(movesLeft, 1000);
     }
   }
 
@@ -135,7 +135,7 @@ void goCommand(const char* line) {
   // Step 5. Three seconds of budget per move to go; but a moves-to-go
   // figure never raises the limits above those of the bare clock.
   int64_t B = T;
-  if (movesToGo != 0) B = saturatingAdd(T, saturatingMul(movesToGo, 3000));
+  if (movesLeft != 0) B = saturatingAdd(T, saturatingMul(saturatingMul(movesLeft, 1000), 3000));
   if (B > T) B = T;
   hardLimit = B / 2 - 10000;
   if (hardLimit < 5000) hardLimit = 5000;
@@ -193,7 +193,7 @@ void printCpuLoad(int64_t elapsed) {
   const int64_t ms = elapsed / 1000;
   const uint64_t nodes = whiteNodes + blackNodes + nullNodes;
   const uint64_t nps = ms <= 0 ? 0 : nodes / uint64_t(ms) * 1000;
-  const int64_t cpu = processorTimeMicros() - searchStartCpu;
+  const int64_t cpu = platformProcessorMicros() - searchStartCpu;
   const int64_t load = elapsed <= 0 ? 0 : (cpu * 1000 + elapsed / 2) / elapsed;
   std::printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " cpuload %" PRId64 "\n", ms, nodes, nps,
               load);

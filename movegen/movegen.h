@@ -116,6 +116,9 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
 
 // Stable sort of a 0-ended list by whole word, largest first.
 void sortMovesDescending(Move* list, Move* end);
+// Stable sort by the score half (bits 16..31) alone, largest first: moves
+// with equal scores keep their order in the list.
+void sortMovesByScore(Move* list, Move* end);
 
 // ---------------------------------------------------------------------------
 // Perft: leaf counts of the legal move tree below the current position

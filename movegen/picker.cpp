@@ -12,15 +12,17 @@
 
 namespace {
 
-// Stable insertion sort of list[0 .. end) by whole word, largest first,
-// taking the entries from the back: an entry moves up past every following
-// entry that is strictly larger, so equal words keep their order.
+// Stable insertion sort of list[0 .. end) by the word shifted right by
+// SHIFT (0: the whole word, 16: its score half), largest first, taking the
+// entries from the back: an entry moves up past every following entry whose
+// key is strictly larger, so equal keys keep their order.
+template <int SHIFT>
 inline void insertionSortDescending(Move* list, Move* end) {
   for (Move* p = end; p != list;) {
     --p;
     const Move v = *p;
     Move* q = p;
-    while (q + 1 != end && q[1] > v) {
+    while (q + 1 != end && (q[1] >> SHIFT) > (v >> SHIFT)) {
       q[0] = q[1];
       ++q;
     }
@@ -69,7 +71,10 @@ inline bool killerPlayable(uint16_t killer, int hashMove) {
 }  // namespace
 
 // Stable sort of a 0-ended list, largest word first.
-void sortMovesDescending(Move* list, Move* end) { insertionSortDescending(list, end); }
+void sortMovesDescending(Move* list, Move* end) { insertionSortDescending<0>(list, end); }
+
+// Stable sort of a 0-ended list by score half, largest first.
+void sortMovesByScore(Move* list, Move* end) { insertionSortDescending<16>(list, end); }
 
 // Removes every entry equal (on its low 15 bits) to the hash move or a
 // killer and sorts the rest largest first, equal words in generated order.

@@ -13,6 +13,3 @@ int rootMoveCount = 0;
 
 // Wall clock: a monotonic millisecond tick, in microseconds.
 int64_t currentTimeMicros() { return platformWallMillis() * 1000; }
-
-// Processor time used by the program, in microseconds.
-int64_t processorTimeMicros() { return platformProcessorMicros(); }

@@ -11,24 +11,6 @@ namespace {
 
 inline int64_t elapsedMicros() { return currentTimeMicros() - searchStartTime; }
 
-// Orders the root moves by their score halves, largest first; moves whose
-// score halves are equal keep their order in the list (a stable insertion
-// sort on the high 16 bits). So a pass's alpha-scored moves keep their
-// relative order, the moves it never reached (score half 0) go last in
-// their old order, and the quiet moves keep the history order that the
-// generator's sort gave them.
-void sortRootMoves(Move* list, Move* end) {
-  for (Move* p = list + 1; p < end; ++p) {
-    const Move w = *p;
-    Move* q = p;
-    while (q > list && (q[-1] >> 16) < (w >> 16)) {
-      *q = q[-1];
-      --q;
-    }
-    *q = w;
-  }
-}
-
 }  // namespace
 
 // One pass over the root moves at `depth`; returns the best value of the
@@ -111,10 +93,12 @@ int rootMoveLoop(int alpha, int beta, int depth) {
     if (value >= beta) break;
   }
 
-  // Step 4. Moves the pass never reached go last, in their old order.
+  // Step 4. By score half, ties in list order: the moves that carry the
+  // pass's alpha keep their relative order, and the moves the pass never
+  // reached (score half 0) go last in their old order.
   Move* end = rootMoves;
   while (*end != 0) ++end;
-  sortRootMoves(rootMoves, end);
+  sortMovesByScore(rootMoves, end);
 
   // Step 5.
   bestDepth = depth;
@@ -210,7 +194,7 @@ void rootSearch() {
     }
     if (rootMoves[j] == Move(hashMove)) rootMoves[j] |= 0xFFFF0000u;
   }
-  sortRootMoves(rootMoves, rootMoves + count);
+  sortMovesByScore(rootMoves, rootMoves + count);  // the quiet moves keep their history order
   rootMoveCount = count;
 
   // Step 8. No legal move: mated or stalemated.

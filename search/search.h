@@ -81,7 +81,6 @@ extern int rootMoveCount;
 
 // Wall clock (monotonic milliseconds * 1000) and processor time, microseconds.
 int64_t currentTimeMicros();
-int64_t processorTimeMicros();
 
 // ---------------------------------------------------------------------------
 // Search routines (white and black twins of one colour-generic body)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/platform.h"
 #include "engine_test_util.h"
 
 using enginetest::ensureEngine;
@@ -209,7 +210,7 @@ TEST(EngineGo, CpuLoadLine) {
   ensureEngine();
   pollInputDuringSearch = 0;
   whiteNodes = 5000000000ULL, blackNodes = 1000, nullNodes = 0;
-  searchStartCpu = processorTimeMicros();
+  searchStartCpu = platformProcessorMicros();
   const auto o = runCapturing([] { printCpuLoad(2500000); });
   EXPECT_EQ(o.output.rfind("info time 2500 nodes 5000001000 nps 2000000000 cpuload ", 0), 0u) << o.output;
   EXPECT_EQ(lastCpuLoadTime, 2500000);
