@@ -97,7 +97,9 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard safeEnemy = safe & enemyAll;
   const Bitboard occ = board.occupied, occFiles = board.occupiedFiles;
   const Bitboard occA8H1 = board.occupiedA8H1, occA1H8 = board.occupiedA1H8;
-  Bitboard attacks = x.attacks[ME], checkers = x.checkers[ME];
+  // The attacks and checkers go straight into the context (one memory
+  // operand each): held in locals they take two registers across the
+  // loops, and the sets above then spill.
   PackedScore score = 0;
 
   // Pawns with a man directly in front.
@@ -132,8 +134,8 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       if (between) score += addBlockers<C>(x, between, q, QUEEN_STRAIGHT);
     }
     // Step 2. Attacks and checks.
-    attacks |= a;
-    if (a & enemyKingBit) checkers |= bit(q);
+    x.attacks[ME] |= a;
+    if (a & enemyKingBit) x.checkers[ME] |= bit(q);
     // Step 3. Mobility.
     score += S(2, 2) * popCount(a & ~own & safe);
     if (a & ownZone) score += S(5, 2);
@@ -166,8 +168,8 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       }
     }
     // Step 2. Attacks and checks.
-    attacks |= a;
-    if (a & enemyKingBit) checkers |= bit(s);
+    x.attacks[ME] |= a;
+    if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 3. Mobility (squares of own pieces other than pawns count).
     score += S(2, 3) * popCount(a & ~ownPawns & safe);
     if (a & ownZone) score += S(3, 1);
@@ -236,8 +238,8 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       }
     }
     // Step 2. Attacks and checks.
-    attacks |= a;
-    if (a & enemyKingBit) checkers |= bit(s);
+    x.attacks[ME] |= a;
+    if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 3. Mobility: forward squares only.
     score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
     if (a & ownZone) score += S(2, 1);
@@ -269,8 +271,8 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     const Square s = lowestBit(b);
     const Bitboard a = knightAttacks[s];
     // Step 1. Attacks and checks.
-    attacks |= a;
-    if (a & enemyKingBit) checkers |= bit(s);
+    x.attacks[ME] |= a;
+    if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 2. Mobility: forward squares only.
     score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
     if (a & (ownZone | bit(ownKing))) score += S(4, 2);
@@ -299,8 +301,6 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     }
   }
 
-  x.attacks[ME] = attacks;
-  x.checkers[ME] = checkers;
   return score;
 }
 
