@@ -61,6 +61,7 @@ struct PieceContext {
   int zoneAttackers[2];     // the colour's attackers of the enemy king's neighbourhood
   int zoneWeight[2];        // and the sum of their weights
   int threats[2];           // threats against the colour
+  Bitboard kingZone[2];     // the neighbourhood of the colour's king
 };
 
 // Terms scored after both sides' pieces (king safety, trapped rooks,

@@ -86,7 +86,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard* bb = board.bitboards;
   const Square ownKing = board.*T::kingSquare, enemyKing = board.*T::enemyKingSquare;
   const Bitboard enemyKingBit = bit(enemyKing);
-  const Bitboard ownZone = kingAttacks[ownKing], enemyZone = kingAttacks[enemyKing];
+  const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
   const Bitboard own = bb[T::OWN], ownPawns = bb[T::PAWN];
   const Bitboard enemyAll = bb[T::ENEMY], enemyPawns = bb[T::E_PAWN];
@@ -326,6 +326,8 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
   x.zoneAttackers[BLACK] = (x.pawnAttacks[BLACK] & kingAttacks[whiteKing]) != 0;
   x.zoneWeight[WHITE] = x.zoneWeight[BLACK] = 0;
   x.threats[WHITE] = x.threats[BLACK] = 0;
+  x.kingZone[WHITE] = kingAttacks[whiteKing];
+  x.kingZone[BLACK] = kingAttacks[blackKing];
 
   // White's pieces, then black's.
   PackedScore score = twin::pieceTerms<WHITE>(x, entry);
