@@ -88,8 +88,11 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard enemyKingBit = bit(enemyKing);
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
-  const Bitboard own = bb[T::OWN], ownPawns = bb[T::PAWN];
-  const Bitboard enemyAll = bb[T::ENEMY], enemyPawns = bb[T::E_PAWN];
+  // The men of each side and the enemy pawns are read from the board where
+  // they are used (a memory operand of the test), the rest are held in
+  // locals: that is the split that leaves the fewest spills in the loops.
+  const Bitboard &own = bb[T::OWN], ownPawns = bb[T::PAWN];
+  const Bitboard enemyAll = bb[T::ENEMY], &enemyPawns = bb[T::E_PAWN];
   const Bitboard enemyBishops = bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP];
   const Bitboard enemyMinors = bb[T::E_KNIGHT] | enemyBishops;
   const Bitboard enemyMajors = bb[T::E_ROOK] | bb[T::E_QUEEN];
