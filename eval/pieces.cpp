@@ -88,7 +88,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard enemyKingBit = bit(enemyKing);
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
-  // The men of each side and the enemy pawns are read from the board where
+  // The own men and the enemy pawns are read from the board where
   // they are used (a memory operand of the test), the rest are held in
   // locals: that is the split that leaves the fewest spills in the loops.
   const Bitboard &own = bb[T::OWN], ownPawns = bb[T::PAWN];
