@@ -62,6 +62,7 @@ struct PieceContext {
   int zoneWeight[2];        // and the sum of their weights
   int threats[2];           // threats against the colour
   Bitboard kingZone[2];     // the neighbourhood of the colour's king
+  Bitboard kingBit[2];      // the square of the colour's king
 };
 
 // Terms scored after both sides' pieces (king safety, trapped rooks,

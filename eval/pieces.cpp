@@ -85,7 +85,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
   const Bitboard* bb = board.bitboards;
   const Square ownKing = board.*T::kingSquare, enemyKing = board.*T::enemyKingSquare;
-  const Bitboard enemyKingBit = bit(enemyKing);
+  const Bitboard &enemyKingBit = x.kingBit[OP];
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
   // The own men and the enemy pawns are read from the board where
@@ -331,6 +331,8 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
   x.threats[WHITE] = x.threats[BLACK] = 0;
   x.kingZone[WHITE] = kingAttacks[whiteKing];
   x.kingZone[BLACK] = kingAttacks[blackKing];
+  x.kingBit[WHITE] = bit(whiteKing);
+  x.kingBit[BLACK] = bit(blackKing);
 
   // White's pieces, then black's.
   PackedScore score = twin::pieceTerms<WHITE>(x, entry);
