@@ -84,7 +84,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   constexpr int ME = C, OP = T::OPP;
   constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
   const Bitboard* bb = board.bitboards;
-  const Square ownKing = board.*T::kingSquare, enemyKing = board.*T::enemyKingSquare;
+  const Square enemyKing = board.*T::enemyKingSquare;
   const Bitboard &enemyKingBit = x.kingBit[OP];
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
@@ -278,7 +278,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 2. Mobility: forward squares only.
     score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
-    if (a & (ownZone | bit(ownKing))) score += S(4, 2);
+    if (a & (ownZone | x.kingBit[ME])) score += S(4, 2);
     // Step 3. Attacks on enemy men (step 4 is counted above for all pieces).
     if (a & safe & enemyPawns) score += S(3, 4);
     if (a & safe & enemyBishops) score += S(5, 5);
