@@ -64,7 +64,7 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
 
   // Step 2 (and 5 for the other side). An enemy pawn by the king that
   // nothing of the enemy's guards.
-  if (bb[T::E_PAWN] & kingAttacks[ownKing] & ~x.attacks[OP]) score += S(0, 5);
+  if (bb[T::E_PAWN] & x.kingZone[ME] & ~x.attacks[OP]) score += S(0, 5);
 
   // Step 3. A rook shut in by its own king, worse the lower the pawn in
   // front of it. The first such rook from the home side is taken (lowest
@@ -88,7 +88,7 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   if (x.threats[ME] < 2) score += S(15, 25);
 
   // Step 7. Enemy king on an edge file, our rook or queen on the next one.
-  if (bit(enemyKing) & EDGE_FILES) {
+  if (x.kingBit[OP] & EDGE_FILES) {
     const Bitboard next = fileMask[fileOf(enemyKing) == 0 ? 1 : 6];
     if ((bb[T::ROOK] | bb[T::QUEEN]) & next)
       score += ((bb[BELpesh] | bb[CHEpesh]) & next) ? S(0, 5) : S(5, 20);
@@ -107,7 +107,7 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
     if (kind == ENDING_ROOKS) {
       if (ahead & bb[T::ROOK]) score -= rank == 6 ? S(20, 50) : rank == 5 ? S(0, 15) : 0;
       const int kf = fileOf(ownKing);
-      if ((ahead & bit(ownKing)) && (kf == 0 || kf == 7) && (adjacentFiles[kf] & bb[T::E_ROOK]))
+      if ((ahead & x.kingBit[ME]) && (kf == 0 || kf == 7) && (adjacentFiles[kf] & bb[T::E_ROOK]))
         score -= S(0, 1 << (rank - 1));
     }
     if (!(board.occupied & bit(p + T::UP))) score += passerAheadEmpty[rank];
