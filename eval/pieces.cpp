@@ -85,7 +85,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
   const Bitboard* bb = board.bitboards;
   const Square enemyKing = board.*T::enemyKingSquare;
-  const Bitboard &enemyKingBit = x.kingBit[OP];
+  const Bitboard& enemyKingBit = x.kingBit[OP];
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
   // The own men and the enemy pawns are read from the board where
