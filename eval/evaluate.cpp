@@ -235,8 +235,9 @@ void evaluate(int low, int high, Move move) {
   PackedScore A = entry->score + st->pst;
   evaluatePieces(A, entry);
 
-  // Steps 7-11.
-  const int s = finishScore<false>(A, d, m, phase, entry, st->materialFlags, nullptr);
+  // Steps 7-11. The phase is read again from the record rather than kept
+  // across the call (one spill and reload fewer).
+  const int s = finishScore<false>(A, d, m, phaseOf(st->material), entry, st->materialFlags, nullptr);
 
   // Step 12. Store.
   st->eval = whiteToMove ? s : -s;
