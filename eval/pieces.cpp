@@ -340,11 +340,11 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
   score -= twin::pieceTerms<BLACK>(x, entry);
 
   // Final step 1. The kings' neighbourhoods; touching kings check each other.
-  x.attacks[WHITE] |= kingAttacks[whiteKing];
-  x.attacks[BLACK] |= kingAttacks[blackKing];
-  if (kingAttacks[whiteKing] & bit(blackKing)) {
-    x.checkers[WHITE] |= bit(whiteKing);
-    x.checkers[BLACK] |= bit(blackKing);
+  x.attacks[WHITE] |= x.kingZone[WHITE];
+  x.attacks[BLACK] |= x.kingZone[BLACK];
+  if (x.kingZone[WHITE] & x.kingBit[BLACK]) {
+    x.checkers[WHITE] |= x.kingBit[WHITE];
+    x.checkers[BLACK] |= x.kingBit[BLACK];
   }
 
   score += finalTerms(x, entry);
