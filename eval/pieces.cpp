@@ -83,12 +83,12 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   using E = EvalSide<C>;
   constexpr int ME = C, OP = T::OPP;
   constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
-  // The king sets (from the context), the own men and the enemy pawns are
-  // read in place where they are used, as a memory operand of the test;
-  // the rest are held in locals. Of the splits tried, that one left the
-  // fewest spills and copies in the loops.
+  // The enemy king's square, the king sets (from the context), the own men
+  // and the enemy pawns are read in place where they are used, as a memory
+  // operand; the rest are held in locals. Of the splits tried, that one
+  // left the fewest spills and copies in the loops.
   const Bitboard* bb = board.bitboards;
-  const Square enemyKing = board.*T::enemyKingSquare;
+  const uint8_t& enemyKing = board.*T::enemyKingSquare;
   const Bitboard& enemyKingBit = x.kingBit[OP];
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
