@@ -83,16 +83,16 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   using E = EvalSide<C>;
   constexpr int ME = C, OP = T::OPP;
   constexpr Bitboard OUTPOST = (T::RANK_4 | T::RANK_5 | T::RANK_6) & ~EDGE_FILES;
-  // The enemy king's square, the king sets (from the context), the own men
-  // and the enemy pawns are read in place where they are used, as a memory
-  // operand; the rest are held in locals. Of the splits tried, that one
-  // left the fewest spills and copies in the loops.
+  // The enemy king's square, the king sets (from the context), the own men,
+  // the own pawns and the enemy pawns are read in place where they are used,
+  // as a memory operand; the rest are held in locals. Of the splits tried,
+  // that one left the fewest spills and copies in the loops.
   const Bitboard* bb = board.bitboards;
   const uint8_t& enemyKing = board.*T::enemyKingSquare;
   const Bitboard& enemyKingBit = x.kingBit[OP];
   const Bitboard &ownZone = x.kingZone[ME], &enemyZone = x.kingZone[OP];
   const Bitboard safe = ~x.pawnAttacks[OP];
-  const Bitboard &own = bb[T::OWN], ownPawns = bb[T::PAWN];
+  const Bitboard &own = bb[T::OWN], &ownPawns = bb[T::PAWN];
   const Bitboard enemyAll = bb[T::ENEMY], &enemyPawns = bb[T::E_PAWN];
   const Bitboard enemyBishops = bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP];
   const Bitboard enemyMinors = bb[T::E_KNIGHT] | enemyBishops;
