@@ -99,9 +99,9 @@ void updateGainBlack(Move move);
 void clearEvalCache();
 void clearGainTable();
 
-// Piece terms and king safety: adds to A (white's view) and fills the
-// attack, checker and blocker sets and pinnerSquare.
-void evaluatePieces(PackedScore& A, const PawnEntry* entry);
+// Piece terms and king safety: returns their sum (white's view) and fills
+// the attack, checker and blocker sets and pinnerSquare.
+PackedScore evaluatePieces(const PawnEntry* entry);
 
 // A full evaluation of the current position taken apart step by step (for
 // the eval tool). Scores are white's view unless named otherwise.

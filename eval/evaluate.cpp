@@ -233,7 +233,7 @@ void evaluate(int low, int high, Move move) {
   // Steps 5-6. Pawn structure and piece terms.
   const PawnEntry* entry = probePawnHash();
   PackedScore A = entry->score + st->pst;
-  evaluatePieces(A, entry);
+  A += evaluatePieces(entry);
 
   // Steps 7-11. The phase is read again from the record rather than kept
   // across the call (one spill and reload fewer).
@@ -280,9 +280,8 @@ void explainEvaluation(EvalBreakdown& out) {
     return;
   }
   PackedScore A = entry->score + st->pst;
-  const PackedScore before = A;
-  evaluatePieces(A, entry);
-  out.pieces = A - before;
+  out.pieces = evaluatePieces(entry);
+  A += out.pieces;
   out.final =
       finishScore<true>(A, out.materialValue, out.multiplier, out.phase, entry, out.materialFlags, &out);
   out.eval = board.side == WHITE ? out.final : -out.final;

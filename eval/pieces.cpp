@@ -310,9 +310,9 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
 
 }  // namespace twin
 
-// Adds the piece terms and king safety of both sides to A (white's view) and
-// fills the attack, checker and blocker sets of the current record.
-void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
+// The piece terms and king safety of both sides (white's view); fills the
+// attack, checker and blocker sets of the current record.
+PackedScore evaluatePieces(const PawnEntry* entry) {
   const Bitboard* bb = board.bitboards;
   const Square whiteKing = board.whiteKingSquare, blackKing = board.blackKingSquare;
   PieceContext x;
@@ -348,7 +348,6 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
   }
 
   score += finalTerms(x, entry);
-  A += score;
 
   PositionState* st = currentState;
   st->whiteAttacks = x.attacks[WHITE];
@@ -357,4 +356,5 @@ void evaluatePieces(PackedScore& A, const PawnEntry* entry) {
   st->whiteKingCheckers = x.checkers[BLACK];
   st->blackKingBlockers = x.blockers[WHITE];
   st->whiteKingBlockers = x.blockers[BLACK];
+  return score;
 }
