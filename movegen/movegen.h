@@ -110,8 +110,8 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 
 // The same result for a list of distinct words (a generated quiet list),
 // written to out, which must lie apart from the list and hold
-// end - list + 1 words. The list itself is used as scratch: its dropped
-// entries and the 8 words from end on become 0.
+// end - list + 1 words. The list itself is used as scratch: its words and
+// the 8 words from end on are overwritten.
 void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2);
 
 // Stable sort of a 0-ended list by whole word, largest first.

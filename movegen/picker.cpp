@@ -106,32 +106,43 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 // Eight words side by side, handled by vector instructions where the
 // processor has them.
 typedef uint32_t Lanes __attribute__((vector_size(32)));
+typedef int32_t SignedLanes __attribute__((vector_size(32)));
 
 // The picker's sort of a generated quiet list, whose words are all distinct
 // (each move appears once): the result equals that of sortQuiets. Each
 // kept word goes straight to its place, the number of larger words, counted
 // without branches, eight words at a time (the list is padded with 0 words
 // to a multiple of 8); the insertion sort mispredicts at about every entry.
-// Overwrites the dropped entries and the 8 words from end on with 0.
+// Overwrites the list and the 8 words from end on.
 void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2) {
   const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
   const int n = int(end - list);
   const int padded = (n + 7) & ~7;
   for (int lane = 0; lane < 8; ++lane) end[lane] = 0;
+  // The words are compared as signed numbers with their top bit flipped,
+  // which orders them as the unsigned words (the processors compare signed
+  // lanes in one instruction). A dropped or padding entry becomes the
+  // smallest number, larger than no word.
+  constexpr Move FLIP = 0x80000000u;
   int kept = 0;
   for (int i = 0; i < padded; ++i) {
     const Move low = list[i] & MOVE_MASK;
-    list[i] = (low == h || low == k1 || low == k2) ? 0 : list[i];
-    kept += list[i] != 0;
+    const bool drop = list[i] == 0 || low == h || low == k1 || low == k2;
+    kept += !drop;
+    list[i] = drop ? FLIP : list[i] ^ FLIP;
   }
-  // Each word of the list is compared with a group of eight at once. A
-  // dropped or padding entry (0) counts every kept word as larger and lands
-  // on out[kept], the 0 word that ends the result.
+  // Each word of the list is compared with a group of eight at once, the
+  // list taken eight words at a time up to its padded end (the padding is
+  // larger than nothing). A dropped or padding entry counts every kept word
+  // as larger and lands on out[kept], the 0 word that ends the result.
   for (int i = 0; i < padded; i += 8) {
-    Lanes group, larger = {};
+    SignedLanes group;
+    Lanes larger = {};
     std::memcpy(&group, list + i, sizeof group);
-    for (int j = 0; j < n; ++j) larger -= list[j] > group;  // a true lane is -1
-    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = group[lane];
+    for (int j = 0; j < padded; j += 8)
+      for (int k = 0; k < 8; ++k) larger -= Lanes(int32_t(list[j + k]) > group);  // a true lane is -1
+    const Lanes words = Lanes(group) ^ FLIP;
+    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = words[lane];
   }
   out[kept] = 0;
 }
