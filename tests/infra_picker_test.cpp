@@ -310,7 +310,8 @@ TEST(InfraSorts, RankQuietsMatchesSortQuietsOnDistinctWords) {
     const Move scale = n % 2 ? 1 : 16000;
     std::vector<Move> list;
     for (int i = 0; i < size; ++i)
-      list.push_back(Move(random.next() % 5) * scale << 16 | Move(random.next() % 2) << 15 | Move(1 + i * 37 % 4000));
+      list.push_back(Move(random.next() % 5) * scale << 16 | Move(random.next() % 2) << 15 |
+                     Move(1 + i * 37 % 4000));
     auto pick = [&]() {
       return size && random.next() % 4 ? list[random.next() % size] & MOVE_MASK : Move(0);
     };
