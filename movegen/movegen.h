@@ -98,9 +98,20 @@ struct MovePicker {
 };
 
 namespace twin {
+// The picker's stage machine, resumed at `stage` (movegen/picker.cpp).
 template <int C>
-Move nextMove(MovePicker& picker);
+Move runPickerStages(MovePicker& picker);
+
+// Returns the node's next move (with its ordering value in the upper half)
+// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+// The most frequent call, for the next quiet move, is answered inline in
+// the search without a call of the stage machine.
+template <int C>
+inline Move nextMove(MovePicker& picker) {
+  if (picker.stage == STAGE_QUIETS && picker.moves[picker.index] != 0) return picker.moves[picker.index++];
+  return runPickerStages<C>(picker);
 }
+}  // namespace twin
 inline Move nextMoveWhite(MovePicker& p) { return twin::nextMove<WHITE>(p); }
 inline Move nextMoveBlack(MovePicker& p) { return twin::nextMove<BLACK>(p); }
 

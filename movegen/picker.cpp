@@ -149,11 +149,9 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
 
 namespace twin {
 
-namespace {
-
 // The stages of nextMove, resumed at `stage`.
 template <int C>
-[[gnu::noinline]] Move runStages(MovePicker& p) {
+Move runPickerStages(MovePicker& p) {
   using T = Colour<C>;
   const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
   const Move hash15 = Move(p.hashMove) & MOVE_MASK;
@@ -261,19 +259,7 @@ template <int C>
   }
 }
 
-}  // namespace
-
-// Returns the node's next move (with its ordering value in the upper half)
-// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
-// The most frequent call, for the next quiet move, is answered here
-// without entering the stage machine.
-template <int C>
-Move nextMove(MovePicker& p) {
-  if (p.stage == STAGE_QUIETS && p.moves[p.index] != 0) return p.moves[p.index++];
-  return runStages<C>(p);
-}
-
-template Move nextMove<WHITE>(MovePicker&);
-template Move nextMove<BLACK>(MovePicker&);
+template Move runPickerStages<WHITE>(MovePicker&);
+template Move runPickerStages<BLACK>(MovePicker&);
 
 }  // namespace twin
