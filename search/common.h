@@ -187,7 +187,8 @@ inline int maxBoundDepth(const HashEntry& e) {
 inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
 
 // Near the top of the state stack a node returns its static evaluation.
-inline bool heightExhausted() { return currentState - stateStack >= MAX_SEARCH_HEIGHT; }
+// (A comparison of the record pointer with a fixed address.)
+inline bool heightExhausted() { return currentState >= stateStack + MAX_SEARCH_HEIGHT; }
 
 // 2^(depth - 6) etc. as the searches compute them: shift by (depth + 26) mod 32.
 inline int powerShift(int base, int depth) { return int(uint32_t(base) << ((depth + 26) & 31)); }
