@@ -108,6 +108,27 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 typedef uint32_t Lanes __attribute__((vector_size(32)));
 typedef int32_t SignedLanes __attribute__((vector_size(32)));
 
+// Ranks G groups of eight words of a list with flipped top bits (see
+// rankQuiets), starting at word i: each list word up to the padded end is
+// compared with all G groups at once, and every word of the groups goes to
+// out at its rank, the number of larger words.
+template <int G>
+inline void rankGroups(const Move* list, int padded, int i, Move* out) {
+  constexpr Move FLIP = 0x80000000u;
+  SignedLanes group[G];
+  Lanes larger[G] = {};
+  std::memcpy(group, list + i, sizeof group);
+  for (int j = 0; j < padded; j += 8)
+    for (int k = 0; k < 8; ++k) {
+      const int32_t word = int32_t(list[j + k]);
+      for (int g = 0; g < G; ++g) larger[g] -= Lanes(word > group[g]);  // a true lane is -1
+    }
+  for (int g = 0; g < G; ++g) {
+    const Lanes words = Lanes(group[g]) ^ FLIP;
+    for (int lane = 0; lane < 8; ++lane) out[larger[g][lane]] = words[lane];
+  }
+}
+
 // The picker's sort of a generated quiet list, whose words are all distinct
 // (each move appears once): the result equals that of sortQuiets. Each
 // kept word goes straight to its place, the number of larger words, counted
@@ -131,19 +152,14 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
     kept += !drop;
     list[i] = drop ? FLIP : list[i] ^ FLIP;
   }
-  // Each word of the list is compared with a group of eight at once, the
-  // list taken eight words at a time up to its padded end (the padding is
-  // larger than nothing). A dropped or padding entry counts every kept word
-  // as larger and lands on out[kept], the 0 word that ends the result.
-  for (int i = 0; i < padded; i += 8) {
-    SignedLanes group;
-    Lanes larger = {};
-    std::memcpy(&group, list + i, sizeof group);
-    for (int j = 0; j < padded; j += 8)
-      for (int k = 0; k < 8; ++k) larger -= Lanes(int32_t(list[j + k]) > group);  // a true lane is -1
-    const Lanes words = Lanes(group) ^ FLIP;
-    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = words[lane];
-  }
+  // Each word of the list is compared with two groups of eight at once (one
+  // load for sixteen comparisons), the list taken up to its padded end (the
+  // padding is larger than nothing). A dropped or padding entry counts every
+  // kept word as larger and lands on out[kept], the 0 word that ends the
+  // result.
+  int i = 0;
+  for (; i + 16 <= padded; i += 16) rankGroups<2>(list, padded, i, out);
+  if (i < padded) rankGroups<1>(list, padded, i, out);
   out[kept] = 0;
 }
 
