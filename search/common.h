@@ -103,10 +103,15 @@ inline void unmakeFor(Move m) {
   const PositionState* st = currentState;
   const Square from = moveFrom(m), to = moveTo(m);
   const int p = board.squares[from], captured = board.squares[to];
-  const uint64_t rights = castleKeys[st->rok ^ (st->rok & castleMask[from] & castleMask[to])];
   const uint64_t moved = pieceKeys[p][from] ^ pieceKeys[p][to];
-  uint64_t key = st->key ^ sideKey ^ rights ^ moved;
-  uint64_t pawnKey = st->pawnKey ^ rights;
+  uint64_t key = st->key ^ sideKey ^ moved;
+  uint64_t pawnKey = st->pawnKey;
+  // Most positions have no castling right left (and keep none below).
+  if (st->rok) {
+    const uint64_t rights = castleKeys[st->rok ^ (st->rok & castleMask[from] & castleMask[to])];
+    key ^= rights;
+    pawnKey ^= rights;
+  }
   if (st->ep) key ^= epKeys[st->ep & 7];
   if ((p & 7) == BELpesh || (p & 7) == BELkor) pawnKey ^= moved;
   if (captured) {
