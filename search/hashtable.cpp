@@ -135,10 +135,9 @@ unsigned replacementScore(const HashEntry& e) {
 
 // Upper bound: refreshes the first entry of the key that is not exact and
 // whose upper bound is no deeper; otherwise evicts.
-void hashStoreUpper(uint64_t key, int depth, int value) {
+void hashStoreUpperClamped(uint64_t key, uint8_t d, int value) {
   HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = keyHighOf(key);
-  const uint8_t d = storedDepth(depth);
   for (int i = 0; i < 4; i++) {
     HashEntry& e = bucket[i];
     if (e.keyHigh == keyHigh && !(e.flags & HASH_EXACT) && e.upperDepth <= d) {
@@ -154,10 +153,9 @@ void hashStoreUpper(uint64_t key, int depth, int value) {
 
 // Lower bound and its move (a zero move erases the stored one); the mirror
 // of hashStoreUpper.
-void hashStoreLower(uint64_t key, Move move, int depth, int value) {
+void hashStoreLowerClamped(uint64_t key, Move move, uint8_t d, int value) {
   HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = keyHighOf(key);
-  const uint8_t d = storedDepth(depth);
   const uint16_t m = storedMove(move);
   for (int i = 0; i < 4; i++) {
     HashEntry& e = bucket[i];
