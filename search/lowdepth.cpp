@@ -4,6 +4,8 @@
 // margin to the bound, and pruning by move count, positional gain and the
 // exchange test. In check: every evasion, pruning only interpositions that
 // lose material.
+#include <climits>
+
 #include "search/common.h"
 
 namespace twin {
@@ -105,7 +107,10 @@ int lowDepthSearch(int bound, int depth) {
   picker.index = 0;
   picker.targets = plan.targets;
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
-  const bool kingAndPawns = onlyKingAndPawns<C>();
+  // Pruning by count starts at move depth, never with only king and pawns;
+  // a pruned move's gain stays below gainFloor + 2 i.
+  const int countFrom = onlyKingAndPawns<C>() ? INT_MAX : depth;
+  const int gainFloor = bound + 40 - 2 * depth - eval;
   int i = 0;
   while (const Move move = nextMove<C>(picker)) {
     // Step 9.1. Move-back rule.
@@ -119,9 +124,8 @@ int lowDepthSearch(int bound, int depth) {
     // that lose material.
     const int from = moveFrom(move);
     const bool uncovers = (discoverers & bit(from)) != 0;
-    const bool keepByCount =
-        i < depth || picker.stage != STAGE_QUIETS || kingAndPawns || (move & 0xE000u) != 0 || uncovers ||
-        2 * depth + eval + gainTable[board.squares[from]][move & 0xFFF] >= bound + 2 * i + 40;
+    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & 0xE000u) != 0 ||
+                             uncovers || gainTable[board.squares[from]][move & 0xFFF] >= gainFloor + 2 * i;
     if (!keepByCount) {
       ++i;
       continue;
