@@ -101,9 +101,10 @@ inline void unmakeFor(Move m) {
 // it.
 [[gnu::always_inline]] inline void prefetchChild(Move m) {
   const PositionState* st = currentState;
-  const Square from = moveFrom(m), to = moveTo(m);
-  const int p = board.squares[from], captured = board.squares[to];
-  const uint64_t moved = pieceKeys[p][from] ^ pieceKeys[p][to];
+  const unsigned from = unsigned(moveFrom(m)), to = unsigned(moveTo(m));
+  const unsigned p = board.squares[from], captured = board.squares[to];
+  const uint64_t* const keys = pieceKeys[p];  // the moving man's keys by square
+  const uint64_t moved = keys[from] ^ keys[to];
   uint64_t key = st->key ^ sideKey ^ moved;
   uint64_t pawnKey = st->pawnKey;
   // Most positions have no castling right left (and keep none below).
