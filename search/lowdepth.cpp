@@ -10,10 +10,13 @@
 
 namespace twin {
 
+namespace {
+
 // The picker set-up of a node not in check: mode, threshold, capture
-// targets, and the raised fail-low value of the tactical mode.
+// targets, and the raised fail-low value of the tactical mode. Inlined in
+// the search, where the plan goes straight into the picker.
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+[[gnu::always_inline]] inline LowDepthPlan planLowDepth(int bound, int depth, int eval) {
   using T = Colour<C>;
   LowDepthPlan plan;
   plan.best = eval < bound - 1 ? eval : bound - 1;
@@ -42,6 +45,14 @@ LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
     plan.threshold = bound + 4 * depth - eval + 5;
   }
   return plan;
+}
+
+}  // namespace
+
+// The same as a routine of its own (for the tests).
+template <int C>
+LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+  return planLowDepth<C>(bound, depth, eval);
 }
 
 // Zero-window search at depth 2..7, side to move not in check.
@@ -95,7 +106,7 @@ int lowDepthSearch(int bound, int depth) {
   }
 
   // Step 8.
-  const LowDepthPlan plan = lowDepthPlan<C>(bound, depth, eval);
+  const LowDepthPlan plan = planLowDepth<C>(bound, depth, eval);
   int best = plan.best;
 
   // Step 9.
