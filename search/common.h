@@ -12,15 +12,15 @@ namespace twin {
 
 // Draw by the fifty-move rule or by repetition of the current key 4, 6, 8,
 // ... slots back, looking no further than `reversible` and slot 0.
+// Nearly every node has 3 or fewer reversible plies: that test comes first.
 inline bool isDrawn() {
   const PositionState* s = currentState;
+  if (s->reversible <= 3) return false;
   if (s->reversible >= 100) return true;
-  if (s->reversible > 3) {
-    const uint64_t key = s->key;
-    const int limit = s->reversible < repetitionIndex ? s->reversible : repetitionIndex;
-    for (int i = 4; i <= limit; i += 2)
-      if (repetitionList[repetitionIndex - i] == key) return true;
-  }
+  const uint64_t key = s->key;
+  const int limit = s->reversible < repetitionIndex ? s->reversible : repetitionIndex;
+  for (int i = 4; i <= limit; i += 2)
+    if (repetitionList[repetitionIndex - i] == key) return true;
   return false;
 }
 
