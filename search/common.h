@@ -189,6 +189,11 @@ inline int maxBoundDepth(const HashEntry& e) {
   return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth;
 }
 
+// A zero-window bound beyond +-29999 is answered with the nearer limit;
+// one unsigned comparison tells whether the bound lies inside.
+inline bool boundBeyondScores(int bound) { return unsigned(bound) + 29999u > 2u * 29999u; }
+inline int nearestScoreLimit(int bound) { return bound < 0 ? -29999 : 29999; }
+
 // Depths above 255 do not fit a table entry.
 inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
 

@@ -62,8 +62,7 @@ int lowDepthSearch(int bound, int depth) {
   constexpr int O = T::OPP;
 
   // Step 1.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
   // Step 2.
   bestMoveSlot() = 0;
   // Step 3. Razoring, before even the draw test.
@@ -204,8 +203,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
   // Step 1.
   if (isDrawn()) return 0;
   // Step 2.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3. Probe; the best-move slot is left alone.
   const uint64_t key = currentState->key;
