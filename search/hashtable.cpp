@@ -47,9 +47,9 @@ typedef int32_t SignedQuad __attribute__((vector_size(16)));
 // The entry of a bucket with the highest replacement score; the lowest
 // index among equal scores. The four scores are computed side by side from
 // the entries' second words (flags, age, upper and lower depth, in memory
-// order), less the 256 that every score has; each goes with its index's
-// complement in the two low bits, so that the largest of the four names
-// the victim.
+// order), less the 256 that every score has; each goes with the
+// complement of its entry's byte offset in the six low bits, so that the
+// largest of the four names the victim.
 inline HashEntry* hashVictim(HashEntry* bucket) {
   static_assert(offsetof(HashEntry, flags) == 4 && offsetof(HashEntry, age) == 5 &&
                     offsetof(HashEntry, upperDepth) == 6 && offsetof(HashEntry, lowerDepth) == 7,
@@ -69,12 +69,12 @@ inline HashEntry* hashVictim(HashEntry* bucket) {
   const Quad ageTerm = ((w - (unsigned(hashAge) << 8)) << 16) >> 24 << 8;
   const Quad upper = (w << 8) >> 24, lower = w >> 24;
   const SignedQuad score = SignedQuad(ageTerm - (upper > lower ? upper : lower));
-  SignedQuad best = (score << 2) | SignedQuad{3, 2, 1, 0};
+  SignedQuad best = (score << 6) | SignedQuad{63 - 0, 63 - 16, 63 - 32, 63 - 48};
   SignedQuad other = __builtin_shufflevector(best, best, 2, 3, 0, 1);
   best = best > other ? best : other;
   other = __builtin_shufflevector(best, best, 1, 0, 3, 2);
   best = best > other ? best : other;
-  return bucket + (3 - (best[0] & 3));
+  return reinterpret_cast<HashEntry*>(reinterpret_cast<char*>(bucket) + (~best[0] & 63));
 }
 
 inline PvHashEntry* pvHashVictim(PvHashEntry* bucket) {
