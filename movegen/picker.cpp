@@ -169,8 +169,10 @@ namespace twin {
 template <int C>
 Move runPickerStages(MovePicker& p) {
   using T = Colour<C>;
-  const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
-  const Move hash15 = Move(p.hashMove) & MOVE_MASK;
+  // The killers and the hash move's 15 bits are read where a stage needs
+  // them: most calls need none.
+  const PositionState* const node = currentState;
+  const auto hash15 = [&p] { return Move(p.hashMove) & MOVE_MASK; };
   switch (p.stage) {
     // Full sequence.
     case 0:
@@ -184,28 +186,28 @@ Move runPickerStages(MovePicker& p) {
       [[fallthrough]];
     case 2:
       while (const Move m = selectNext(p)) {
-        if ((m & MOVE_MASK) == hash15) continue;
+        if ((m & MOVE_MASK) == hash15()) continue;
         if ((m & GAIN_CLASS) || exchangeTest<C>(m & 0xFFFF)) return m;
         // At most 16 men, none capturing in more than eight directions:
         // the deferred list never fills.
         p.badCaptures[p.badCount++] = m;
       }
-      if (killer1 != 0) {
+      if (node->killer1 != 0) {
         p.stage = 3;
-        if (killerPlayable<C>(killer1, p.hashMove)) return killer1;
+        if (killerPlayable<C>(node->killer1, p.hashMove)) return node->killer1;
       }
       [[fallthrough]];
     case 3:
-      if (killer2 != 0) {
+      if (node->killer2 != 0) {
         p.stage = 4;
-        if (killerPlayable<C>(killer2, p.hashMove)) return killer2;
+        if (killerPlayable<C>(node->killer2, p.hashMove)) return node->killer2;
       }
       [[fallthrough]];
     case 4: {
       p.stage = STAGE_QUIETS;
       p.index = 0;
       Move* end = generateQuiets<C>(p.moves + QUIET_SOURCE);
-      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), killer1, killer2);
+      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), node->killer1, node->killer2);
     }
       [[fallthrough]];
     case STAGE_QUIETS:
@@ -232,7 +234,7 @@ Move runPickerStages(MovePicker& p) {
       [[fallthrough]];
     case 9:
       while (const Move m = selectNext(p))
-        if ((m & MOVE_MASK) != hash15) return m;
+        if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
       p.stage = 10;
       generateChecks<C>(p.moves, p.targets);
@@ -253,7 +255,7 @@ Move runPickerStages(MovePicker& p) {
       [[fallthrough]];
     case 14:
       while (const Move m = selectNext(p))
-        if ((m & MOVE_MASK) != hash15) return m;
+        if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
       p.stage = 15;
       generateChecks<C>(p.moves, board.bitboards[T::ENEMY]);
