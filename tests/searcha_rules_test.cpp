@@ -55,7 +55,9 @@ TEST(SearchaRules, BoundBeyondScoreRange) {
                {-32767, true}, {32767, true},   {INT_MIN, true}, {INT_MAX, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(boundBeyondScores(c.bound), c.beyond) << c.bound;
-    if (c.beyond) EXPECT_EQ(nearestScoreLimit(c.bound), c.bound < 0 ? -29999 : 29999) << c.bound;
+    if (c.beyond) {
+      EXPECT_EQ(nearestScoreLimit(c.bound), c.bound < 0 ? -29999 : 29999) << c.bound;
+    }
   }
 }
 
