@@ -91,6 +91,11 @@ inline void unmakeFor(Move m) {
     unmakeMoveBlack(m);
 }
 
+// By piece code: all ones for the men in the pawn key (pawns and kings) and
+// for the pawns alone, so that a key is masked in or out without a test.
+inline constexpr uint64_t PAWN_KEY_MEN[16] = {0, ~0ull, 0, ~0ull, 0, 0, 0, 0, 0, ~0ull, 0, ~0ull, 0, 0, 0, 0};
+inline constexpr uint64_t PAWN_MEN[16] = {0, ~0ull, 0, 0, 0, 0, 0, 0, 0, ~0ull, 0, 0, 0, 0, 0, 0};
+
 // Fetches what the position after move m is looked up by first (its
 // evaluation-cache slot and pawn-hash entry, then the table bucket its
 // search probes) while the move is being made: a miss of the 64 MB table
@@ -114,10 +119,11 @@ inline void unmakeFor(Move m) {
     pawnKey ^= rights;
   }
   if (st->ep) key ^= epKeys[st->ep & 7];
-  if ((p & 7) == BELpesh || (p & 7) == BELkor) pawnKey ^= moved;
+  pawnKey ^= moved & PAWN_KEY_MEN[p];
   if (captured) {
-    key ^= pieceKeys[captured][to];
-    if ((captured & 7) == BELpesh) pawnKey ^= pieceKeys[captured][to];
+    const uint64_t capturedKey = pieceKeys[captured][to];
+    key ^= capturedKey;
+    pawnKey ^= capturedKey & PAWN_MEN[captured];
   }
   __builtin_prefetch(&EvalCache[key & (EVAL_CACHE_SIZE - 1)]);
   __builtin_prefetch(&PawnHash[pawnKey & (PAWN_HASH_SIZE - 1)]);
