@@ -90,13 +90,21 @@ inline void uncastleRook(Square to) {
   moveCastleRook<C>(to, true);
 }
 
+// The bytes of a record's head that a make copies before updating them in
+// place: key .. ep, `captured` (overwritten) and the padding up to the
+// attack sets, one 32-byte block.
+inline constexpr size_t MAKE_HEAD_BYTES = offsetof(PositionState, whiteAttacks);
+static_assert(MAKE_HEAD_BYTES == 32 && MAKE_HEAD_BYTES > offsetof(PositionState, captured));
+
 // Plays move m of side C on the board and pushes a new state record with
 // every incremental field updated. No legality test. An uncounted black
 // move (the dispatcher's) neither counts a node nor reaches the check.
-// The record's fields are stored once, when final: the others are worked on
-// in locals (every store to `squares` might otherwise alias them). The sets
-// are flipped, which is the same as clearing and setting them because the
-// from-square holds the man and the to-square none of his side.
+// The new record starts as a block copy of the old head; its fields but
+// the key are then changed in place (an update of a field in memory is one
+// instruction, as in a register, and leaves the registers to the move's
+// own values). The sets are flipped, which is the same as clearing and
+// setting them because the from-square holds the man and the to-square
+// none of his side.
 template <int C, bool COUNTED = true>
 inline void makeMove(Move m) {
   using T = Colour<C>;
@@ -114,30 +122,29 @@ inline void makeMove(Move m) {
   const Square from = moveFrom(m), to = moveTo(m);
   const int kind = moveKind(m);
 
-  // Step 2. The new record's incremental head, as locals.
+  // Step 2. The new record's head, copied; the men on both squares.
   PositionState* const prev = currentState;
   PositionState* const st = prev + 1;
   currentState = st;
-  uint64_t key = prev->key, pawnKey = prev->pawnKey;
-  uint32_t material = prev->material;
-  PackedScore pst = prev->pst;
-  uint8_t reversible = prev->reversible, ep = 0;
+  const int p = board.squares[from];
+  const int captured = board.squares[to];
+  std::memcpy(st, prev, MAKE_HEAD_BYTES);
+  st->captured = uint8_t(captured);
+  st->move = uint16_t(m);
 
   // Step 3. Castling rights.
-  const uint8_t rok = prev->rok & castleMask[from] & castleMask[to];
-  const uint64_t rokChange = castleKeys[prev->rok ^ rok];
-  key ^= rokChange;
-  pawnKey ^= rokChange;
+  const uint8_t oldRok = prev->rok, oldEp = prev->ep;
+  const uint8_t rok = oldRok & castleMask[from] & castleMask[to];
+  const uint64_t rokChange = castleKeys[oldRok ^ rok];
+  uint64_t key = prev->key ^ rokChange;
+  st->pawnKey ^= rokChange;
   st->rok = rok;
 
   // Step 4. The old en-passant square expires.
-  if (prev->ep) key ^= epKeys[prev->ep & 7];
+  if (oldEp) key ^= epKeys[oldEp & 7];
+  st->ep = 0;
 
   // Steps 5 and 10. Lift the man and put him down.
-  const int p = board.squares[from];
-  const int captured = board.squares[to];
-  st->captured = uint8_t(captured);
-  st->move = uint16_t(m);
   const Bitboard fromBit = bit(from), toBit = bit(to);
   board.bitboards[T::OWN] ^= fromBit | toBit;
   board.bitboards[p] ^= fromBit | toBit;
@@ -145,13 +152,13 @@ inline void makeMove(Move m) {
   board.squares[to] = uint8_t(p);
 
   // Step 6.
-  pst = packedAdd(pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
+  st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
   const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
 
   // Steps 7 and 8.
   board.side = uint8_t(T::OPP);
   key ^= d ^ sideKey;
-  if (p == T::PAWN || p == T::KING) pawnKey ^= d;
+  if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
   if (p == T::KING) board.*T::kingSquare = uint8_t(to);
 
   // Step 9. Capture, castling or a quiet move.
@@ -159,60 +166,58 @@ inline void makeMove(Move m) {
     clearOccupied(from);
     board.bitboards[T::ENEMY] ^= toBit;
     board.bitboards[captured] ^= toBit;
-    material -= materialDelta[captured];
-    pst = packedSub(pst, pieceSquareTable[captured][to]);
+    st->material -= materialDelta[captured];
+    st->pst = packedSub(st->pst, pieceSquareTable[captured][to]);
     key ^= pieceKeys[captured][to];
-    if (captured == T::E_PAWN) pawnKey ^= pieceKeys[captured][to];
-    reversible = 0;
+    if (captured == T::E_PAWN) st->pawnKey ^= pieceKeys[captured][to];
+    st->reversible = 0;
   } else {
     flipOccupied(from, to);
     if (kind == MOVE_CASTLE) {
-      reversible = 0;
+      st->reversible = 0;
+      PackedScore pst = st->pst;
       castleRook<C>(to, key, pst);
+      st->pst = pst;
     } else {
-      ++reversible;
+      ++st->reversible;
     }
   }
 
   // Step 11. Pawn moves: en passant, promotion, double step.
   if (p == T::PAWN) {
-    reversible = 0;
+    st->reversible = 0;
     if (kind == MOVE_EN_PASSANT) {
       const Square victim = to ^ 8;
       board.bitboards[T::ENEMY] ^= bit(victim);
       board.bitboards[T::E_PAWN] ^= bit(victim);
       clearOccupied(victim);
       board.squares[victim] = 0;
-      material -= materialDelta[T::E_PAWN];
-      pst = packedSub(pst, pieceSquareTable[T::E_PAWN][victim]);
+      st->material -= materialDelta[T::E_PAWN];
+      st->pst = packedSub(st->pst, pieceSquareTable[T::E_PAWN][victim]);
       key ^= pieceKeys[T::E_PAWN][victim];
-      pawnKey ^= pieceKeys[T::E_PAWN][victim];
+      st->pawnKey ^= pieceKeys[T::E_PAWN][victim];
     } else if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
       int q = T::OWN + PROMOTION_CODE[kind];
       if (q == T::LIGHT_BISHOP && isDarkSquare(to)) q = T::DARK_BISHOP;
       board.squares[to] = uint8_t(q);
-      if (board.bitboards[q]) material |= MATERIAL_OUT_OF_TABLE;
-      material += materialDelta[q] - materialDelta[T::PAWN];
+      if (board.bitboards[q]) st->material |= MATERIAL_OUT_OF_TABLE;
+      st->material += materialDelta[q] - materialDelta[T::PAWN];
       board.bitboards[T::PAWN] ^= toBit;
       board.bitboards[q] |= toBit;
-      pawnKey ^= pieceKeys[T::PAWN][to];
-      pst = packedAdd(pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
+      st->pawnKey ^= pieceKeys[T::PAWN][to];
+      st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
       key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
     } else if ((to ^ from) == 16 && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
       // Recorded only when an enemy pawn could take, so the key does not
       // depend on a capture nobody can make.
-      ep = uint8_t((from + to) / 2);
+      const uint8_t ep = uint8_t((from + to) / 2);
+      st->ep = ep;
       key ^= epKeys[ep & 7];
     }
   }
 
-  // Step 12. The rest of the record, and the key in the repetition list.
+  // Step 12. The key, in the record and in the repetition list.
   st->key = key;
-  st->pawnKey = pawnKey;
-  st->material = material;
-  st->pst = pst;
-  st->reversible = reversible;
-  st->ep = ep;
   repetitionList[++repetitionIndex] = key;
 }
 
