@@ -96,31 +96,19 @@ inline void uncastleRook(Square to) {
 inline constexpr size_t MAKE_HEAD_BYTES = offsetof(PositionState, whiteAttacks);
 static_assert(MAKE_HEAD_BYTES == 32 && MAKE_HEAD_BYTES > offsetof(PositionState, captured));
 
-// Plays move m of side C on the board and pushes a new state record with
-// every incremental field updated. No legality test. An uncounted black
-// move (the dispatcher's) neither counts a node nor reaches the check.
-// The new record starts as a block copy of the old head; its fields but
-// the key are then changed in place (an update of a field in memory is one
-// instruction, as in a register, and leaves the registers to the move's
-// own values). The sets are flipped, which is the same as clearing and
-// setting them because the from-square holds the man and the to-square
-// none of his side.
-template <int C, bool COUNTED = true>
-inline void makeMove(Move m) {
+// The body of a make (steps 2 to 12) for a move that is not (SPECIAL
+// false) or may be (true) a castling, an en-passant capture or a
+// promotion. The new record starts as a block copy of the old head; its
+// fields but the key are then changed in place (an update of a field in
+// memory is one instruction, as in a register, and leaves the registers to
+// the move's own values). The sets are flipped, which is the same as
+// clearing and setting them because the from-square holds the man and the
+// to-square none of his side.
+template <int C, bool SPECIAL>
+inline void makeBody(Move m) {
   using T = Colour<C>;
-
-  // Step 1. Count the node; every 4096th move of either colour runs the
-  // periodic check before anything changes. Black polls too: in a tree
-  // where one side has a lone king, a stretch of many thousands of black
-  // moves can pass between two white ones, and "stop" would wait for it.
-  if constexpr (COUNTED) {
-    if ((++*T::nodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
-  }
-
-  // The move is decoded after the check, so that nothing but m has to be
-  // kept across the call.
   const Square from = moveFrom(m), to = moveTo(m);
-  const int kind = moveKind(m);
+  const int kind = SPECIAL ? moveKind(m) : int(MOVE_NORMAL);
 
   // Step 2. The new record's head, copied; the men on both squares.
   PositionState* const prev = currentState;
@@ -209,8 +197,9 @@ inline void makeMove(Move m) {
       key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
     } else if ((to ^ from) == 16 && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
       // Recorded only when an enemy pawn could take, so the key does not
-      // depend on a capture nobody can make.
-      const uint8_t ep = uint8_t((from + to) / 2);
+      // depend on a capture nobody can make. The square passed over is
+      // the one behind `to`.
+      const uint8_t ep = uint8_t(to - T::UP);
       st->ep = ep;
       key ^= epKeys[ep & 7];
     }
@@ -221,14 +210,40 @@ inline void makeMove(Move m) {
   repetitionList[++repetitionIndex] = key;
 }
 
-// Takes back move m of side C (the side to move before it was made): the
-// board from the move word and `captured`; the records keep their keys.
-// Sets are flipped as in make.
+// The body for castlings, en-passant captures and promotions, out of line:
+// they are few, and without them the common body needs no move kind.
 template <int C>
-inline void unmakeMove(Move m) {
+[[gnu::noinline]] void makeSpecial(Move m) {
+  makeBody<C, true>(m);
+}
+
+// Plays move m of side C on the board and pushes a new state record with
+// every incremental field updated. No legality test. An uncounted black
+// move (the dispatcher's) neither counts a node nor reaches the check.
+template <int C, bool COUNTED = true>
+inline void makeMove(Move m) {
+  using T = Colour<C>;
+
+  // Step 1. Count the node; every 4096th move of either colour runs the
+  // periodic check before anything changes. Black polls too: in a tree
+  // where one side has a lone king, a stretch of many thousands of black
+  // moves can pass between two white ones, and "stop" would wait for it.
+  if constexpr (COUNTED) {
+    if ((++*T::nodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
+  }
+  if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
+    makeSpecial<C>(m);
+  else
+    makeBody<C, false>(m);
+}
+
+// The body of an unmake, as makeBody: the board from the move word and
+// `captured`; the records keep their keys. Sets are flipped as in make.
+template <int C, bool SPECIAL>
+inline void unmakeBody(Move m) {
   using T = Colour<C>;
   const Square from = moveFrom(m), to = moveTo(m);
-  const int kind = moveKind(m);
+  const int kind = SPECIAL ? moveKind(m) : int(MOVE_NORMAL);
   const Bitboard fromBit = bit(from), toBit = bit(to);
 
   // Step 1.
@@ -272,6 +287,20 @@ inline void unmakeMove(Move m) {
   // Step 5.
   --repetitionIndex;
   --currentState;
+}
+
+template <int C>
+[[gnu::noinline]] void unmakeSpecial(Move m) {
+  unmakeBody<C, true>(m);
+}
+
+// Takes back move m of side C (the side to move before it was made).
+template <int C>
+inline void unmakeMove(Move m) {
+  if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
+    unmakeSpecial<C>(m);
+  else
+    unmakeBody<C, false>(m);
 }
 
 }  // namespace twin
