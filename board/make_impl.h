@@ -217,6 +217,14 @@ template <int C>
   makeBody<C, true>(m);
 }
 
+// Runs the periodic check, if installed, and hands back the move: passed
+// through the call, the move needs no register that survives calls, so the
+// common path of a make saves and restores none.
+[[gnu::noinline, gnu::cold]] inline Move pollThenPass(Move m) {
+  if (periodicCheckHook) periodicCheckHook(0);
+  return m;
+}
+
 // Plays move m of side C on the board and pushes a new state record with
 // every incremental field updated. No legality test. An uncounted black
 // move (the dispatcher's) neither counts a node nor reaches the check.
@@ -229,7 +237,8 @@ inline void makeMove(Move m) {
   // where one side has a lone king, a stretch of many thousands of black
   // moves can pass between two white ones, and "stop" would wait for it.
   if constexpr (COUNTED) {
-    if ((++*T::nodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
+    if ((++*T::nodes & 0xFFF) == 0) [[unlikely]]
+      m = pollThenPass(m);
   }
   if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
     makeSpecial<C>(m);
