@@ -120,13 +120,17 @@ inline void makeBody(Move m) {
   st->captured = uint8_t(captured);
   st->move = uint16_t(m);
 
-  // Step 3. Castling rights.
+  // Step 3. Castling rights, when there are any left (the copied 0
+  // stands otherwise, and the key of no change is 0).
   const uint8_t oldRok = prev->rok, oldEp = prev->ep;
-  const uint8_t rok = oldRok & castleMask[from] & castleMask[to];
-  const uint64_t rokChange = castleKeys[oldRok ^ rok];
-  uint64_t key = prev->key ^ rokChange;
-  st->pawnKey ^= rokChange;
-  st->rok = rok;
+  uint64_t key = prev->key;
+  if (oldRok) {
+    const uint8_t rok = oldRok & castleMask[from] & castleMask[to];
+    const uint64_t rokChange = castleKeys[oldRok ^ rok];
+    key ^= rokChange;
+    st->pawnKey ^= rokChange;
+    st->rok = rok;
+  }
 
   // Step 4. The old en-passant square expires.
   if (oldEp) key ^= epKeys[oldEp & 7];
