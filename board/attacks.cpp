@@ -8,21 +8,22 @@ namespace twin {
 // the ranks and files): adds their attacks, and for a slider on one of the
 // enemy king's lines (kingLines) either the check or the squares between
 // the two, with the slider recorded as the pinner of the first of them.
+// The few sliders on such a line are taken in a second loop, which looks
+// their attacks up again: the first loop, run for every slider, then keeps
+// no more than the attacks in its registers.
 template <Bitboard (*ATTACKS)(Square)>
 [[gnu::always_inline]] inline void sliderLines(Bitboard sliders, Bitboard kingLines, Square enemyKing,
                                                Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
-  for (Bitboard b = sliders; b; b &= b - 1) {
+  for (Bitboard b = sliders; b; b &= b - 1) attacks |= ATTACKS(lowestBit(b));
+  for (Bitboard b = sliders & kingLines; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = ATTACKS(s);
-    attacks |= a;
-    if ((kingLines >> s) & 1) {
-      if (a & bit(enemyKing)) {
-        checkers |= bit(s);
-      } else {
-        const Bitboard between = a & ATTACKS(enemyKing);
-        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-        blockers |= between;
-      }
+    if (a & bit(enemyKing)) {
+      checkers |= bit(s);
+    } else {
+      const Bitboard between = a & ATTACKS(enemyKing);
+      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+      blockers |= between;
     }
   }
 }
