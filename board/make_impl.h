@@ -137,9 +137,9 @@ inline void makeBody(Move m) {
   st->ep = 0;
 
   // Steps 5 and 10. Lift the man and put him down.
-  const Bitboard fromBit = bit(from), toBit = bit(to);
-  board.bitboards[T::OWN] ^= fromBit | toBit;
-  board.bitboards[p] ^= fromBit | toBit;
+  const Bitboard fromBit = bit(from), toBit = bit(to), moved = fromBit | toBit;
+  board.bitboards[T::OWN] ^= moved;
+  board.bitboards[p] ^= moved;
   board.squares[from] = 0;
   board.squares[to] = uint8_t(p);
 
@@ -199,10 +199,11 @@ inline void makeBody(Move m) {
       st->pawnKey ^= pieceKeys[T::PAWN][to];
       st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
       key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
-    } else if ((to ^ from) == 16 && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
-      // Recorded only when an enemy pawn could take, so the key does not
-      // depend on a capture nobody can make. The square passed over is
-      // the one behind `to`.
+    } else if (!(moved & ~(T::RANK_2 | T::RANK_4)) && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
+      // A double step: the only pawn move from the second rank to the
+      // fourth. Recorded only when an enemy pawn could take, so the key
+      // does not depend on a capture nobody can make. The square passed
+      // over is the one behind `to`.
       const uint8_t ep = uint8_t(to - T::UP);
       st->ep = ep;
       key ^= epKeys[ep & 7];
