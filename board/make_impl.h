@@ -132,9 +132,12 @@ inline void makeBody(Move m) {
     st->rok = rok;
   }
 
-  // Step 4. The old en-passant square expires.
-  if (oldEp) key ^= epKeys[oldEp & 7];
-  st->ep = 0;
+  // Step 4. The old en-passant square expires (the copied 0 stands when
+  // there was none).
+  if (oldEp) {
+    key ^= epKeys[oldEp & 7];
+    st->ep = 0;
+  }
 
   // Steps 5 and 10. Lift the man and put him down.
   const Bitboard fromBit = bit(from), toBit = bit(to), moved = fromBit | toBit;
