@@ -91,10 +91,10 @@ inline void uncastleRook(Square to) {
 }
 
 // The bytes of a record's head that a make copies before updating them in
-// place: key .. ep, `captured` (overwritten) and the padding up to the
-// attack sets, one 32-byte block.
+// place: key .. ep, `captured` (overwritten) and any padding up to the
+// attack sets (one 32-byte block in a 64-bit build).
 inline constexpr size_t MAKE_HEAD_BYTES = offsetof(PositionState, whiteAttacks);
-static_assert(MAKE_HEAD_BYTES == 32 && MAKE_HEAD_BYTES > offsetof(PositionState, captured));
+static_assert(MAKE_HEAD_BYTES > offsetof(PositionState, captured));
 
 // The body of a make (steps 2 to 12) for a move that is not (SPECIAL
 // false) or may be (true) a castling, an en-passant capture or a
