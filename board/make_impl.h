@@ -4,6 +4,7 @@
 // code grew more than the calls cost).
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "board/board.h"
@@ -306,6 +307,8 @@ inline void unmakeBody(Move m) {
   --currentState;
 }
 
+// The unmake of castlings, en-passant captures and promotions, out of line
+// as makeSpecial.
 template <int C>
 [[gnu::noinline]] void unmakeSpecial(Move m) {
   unmakeBody<C, true>(m);
