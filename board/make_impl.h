@@ -100,9 +100,9 @@ static_assert(MAKE_HEAD_BYTES > offsetof(PositionState, captured));
 // The body of a make (steps 2 to 12) for a move that is not (SPECIAL
 // false) or may be (true) a castling, an en-passant capture or a
 // promotion. The new record starts as a block copy of the old head; its
-// fields but the key are then changed in place (an update of a field in
-// memory is one instruction, as in a register, and leaves the registers to
-// the move's own values). The sets are flipped, which is the same as
+// fields are then changed in place (an update of a field in memory is one
+// instruction, as in a register, and leaves the registers to the move's
+// own values). The sets are flipped, which is the same as
 // clearing and setting them because the from-square holds the man and the
 // to-square none of his side.
 template <int C, bool SPECIAL>
@@ -124,11 +124,10 @@ inline void makeBody(Move m) {
   // Step 3. Castling rights, when there are any left (the copied 0
   // stands otherwise, and the key of no change is 0).
   const uint8_t oldRok = prev->rok, oldEp = prev->ep;
-  uint64_t key = prev->key;
   if (oldRok) {
     const uint8_t rok = oldRok & castleMask[from] & castleMask[to];
     const uint64_t rokChange = castleKeys[oldRok ^ rok];
-    key ^= rokChange;
+    st->key ^= rokChange;
     st->pawnKey ^= rokChange;
     st->rok = rok;
   }
@@ -136,7 +135,7 @@ inline void makeBody(Move m) {
   // Step 4. The old en-passant square expires (the copied 0 stands when
   // there was none).
   if (oldEp) {
-    key ^= epKeys[oldEp & 7];
+    st->key ^= epKeys[oldEp & 7];
     st->ep = 0;
   }
 
@@ -153,7 +152,7 @@ inline void makeBody(Move m) {
 
   // Steps 7 and 8.
   board.side = uint8_t(T::OPP);
-  key ^= d ^ sideKey;
+  st->key ^= d ^ sideKey;
   if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
   if (p == T::KING) board.*T::kingSquare = uint8_t(to);
 
@@ -164,15 +163,17 @@ inline void makeBody(Move m) {
     board.bitboards[captured] ^= toBit;
     st->material -= materialDelta[captured];
     st->pst = packedSub(st->pst, pieceSquareTable[captured][to]);
-    key ^= pieceKeys[captured][to];
+    st->key ^= pieceKeys[captured][to];
     if (captured == T::E_PAWN) st->pawnKey ^= pieceKeys[captured][to];
     st->reversible = 0;
   } else {
     flipOccupied(from, to);
     if (kind == MOVE_CASTLE) {
       st->reversible = 0;
+      uint64_t key = st->key;
       PackedScore pst = st->pst;
       castleRook<C>(to, key, pst);
+      st->key = key;
       st->pst = pst;
     } else {
       ++st->reversible;
@@ -190,7 +191,7 @@ inline void makeBody(Move m) {
       board.squares[victim] = 0;
       st->material -= materialDelta[T::E_PAWN];
       st->pst = packedSub(st->pst, pieceSquareTable[T::E_PAWN][victim]);
-      key ^= pieceKeys[T::E_PAWN][victim];
+      st->key ^= pieceKeys[T::E_PAWN][victim];
       st->pawnKey ^= pieceKeys[T::E_PAWN][victim];
     } else if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
       int q = T::OWN + PROMOTION_CODE[kind];
@@ -202,7 +203,7 @@ inline void makeBody(Move m) {
       board.bitboards[q] |= toBit;
       st->pawnKey ^= pieceKeys[T::PAWN][to];
       st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
-      key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
+      st->key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
     } else if (!(moved & ~(T::RANK_2 | T::RANK_4)) && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
       // A double step: the only pawn move from the second rank to the
       // fourth. Recorded only when an enemy pawn could take, so the key
@@ -210,13 +211,12 @@ inline void makeBody(Move m) {
       // over is the one behind `to`.
       const uint8_t ep = uint8_t(to - T::UP);
       st->ep = ep;
-      key ^= epKeys[ep & 7];
+      st->key ^= epKeys[ep & 7];
     }
   }
 
-  // Step 12. The key, in the record and in the repetition list.
-  st->key = key;
-  repetitionList[++repetitionIndex] = key;
+  // Step 12. The key in the repetition list.
+  repetitionList[++repetitionIndex] = st->key;
 }
 
 // The body for castlings, en-passant captures and promotions, out of line:
