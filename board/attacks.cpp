@@ -32,9 +32,9 @@ template <Bitboard (*ATTACKS)(Square)>
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
 // single man in between, if any); pinnerSquare records the slider behind it.
-// Only a slider on one of the king's lines can check it, so that test comes
-// first, and the king's own slider attacks are looked up only for such a
-// slider (few are). Queens are taken with the bishops along the diagonals
+// Only a slider on one of the king's lines can check it, so only such
+// sliders are tested for a check, and the king's own slider attacks are
+// looked up only for them (few are). Queens are taken with the bishops along the diagonals
 // and with the rooks along ranks and files: a queen on a diagonal of the
 // king can reach it only along that diagonal. Within one side each blocker
 // has one slider behind it; a man in both sides' blocker sets (on a line of
