@@ -8,21 +8,22 @@ namespace twin {
 // the ranks and files): adds their attacks, and for a slider on one of the
 // enemy king's lines (kingLines) either the check or the squares between
 // the two, with the slider recorded as the pinner of the first of them.
+// The few sliders on such a line are taken in a second loop, which looks
+// their attacks up again: the first loop, run for every slider, then keeps
+// no more than the attacks in its registers.
 template <Bitboard (*ATTACKS)(Square)>
 [[gnu::always_inline]] inline void sliderLines(Bitboard sliders, Bitboard kingLines, Square enemyKing,
                                                Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
-  for (Bitboard b = sliders; b; b &= b - 1) {
+  for (Bitboard b = sliders; b; b &= b - 1) attacks |= ATTACKS(lowestBit(b));
+  for (Bitboard b = sliders & kingLines; b; b &= b - 1) {
     const Square s = lowestBit(b);
     const Bitboard a = ATTACKS(s);
-    attacks |= a;
-    if ((kingLines >> s) & 1) {
-      if (a & bit(enemyKing)) {
-        checkers |= bit(s);
-      } else {
-        const Bitboard between = a & ATTACKS(enemyKing);
-        if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
-        blockers |= between;
-      }
+    if (a & bit(enemyKing)) {
+      checkers |= bit(s);
+    } else {
+      const Bitboard between = a & ATTACKS(enemyKing);
+      if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
+      blockers |= between;
     }
   }
 }
@@ -31,9 +32,9 @@ template <Bitboard (*ATTACKS)(Square)>
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
 // single man in between, if any); pinnerSquare records the slider behind it.
-// Only a slider on one of the king's lines can check it, so that test comes
-// first, and the king's own slider attacks are looked up only for such a
-// slider (few are). Queens are taken with the bishops along the diagonals
+// Only a slider on one of the king's lines can check it, so only such
+// sliders are tested for a check, and the king's own slider attacks are
+// looked up only for them (few are). Queens are taken with the bishops along the diagonals
 // and with the rooks along ranks and files: a queen on a diagonal of the
 // king can reach it only along that diagonal. Within one side each blocker
 // has one slider behind it; a man in both sides' blocker sets (on a line of

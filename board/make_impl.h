@@ -4,6 +4,7 @@
 // code grew more than the calls cost).
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "board/board.h"
@@ -90,13 +91,152 @@ inline void uncastleRook(Square to) {
   moveCastleRook<C>(to, true);
 }
 
+// The bytes of a record's head that a make copies before updating them in
+// place: key .. ep, `captured` (overwritten) and any padding up to the
+// attack sets (one 32-byte block in a 64-bit build).
+inline constexpr size_t MAKE_HEAD_BYTES = offsetof(PositionState, whiteAttacks);
+static_assert(MAKE_HEAD_BYTES > offsetof(PositionState, captured));
+
+// The body of a make (steps 2 to 12) for a move that is not (SPECIAL
+// false) or may be (true) a castling, an en-passant capture or a
+// promotion. The new record starts as a block copy of the old head; its
+// fields are then changed in place (an update of a field in memory is one
+// instruction, as in a register, and leaves the registers to the move's
+// own values). The sets are flipped, which is the same as
+// clearing and setting them because the from-square holds the man and the
+// to-square none of his side.
+template <int C, bool SPECIAL>
+inline void makeBody(Move m) {
+  using T = Colour<C>;
+  const Square from = moveFrom(m), to = moveTo(m);
+  const int kind = SPECIAL ? moveKind(m) : int(MOVE_NORMAL);
+
+  // Step 2. The new record's head, copied; the men on both squares.
+  PositionState* const prev = currentState;
+  PositionState* const st = prev + 1;
+  currentState = st;
+  const int p = board.squares[from];
+  const int captured = board.squares[to];
+  std::memcpy(st, prev, MAKE_HEAD_BYTES);
+  st->captured = uint8_t(captured);
+  st->move = uint16_t(m);
+
+  // Step 3. Castling rights, when there are any left (the copied 0
+  // stands otherwise, and the key of no change is 0).
+  const uint8_t oldRok = prev->rok, oldEp = prev->ep;
+  if (oldRok) {
+    const uint8_t rok = oldRok & castleMask[from] & castleMask[to];
+    const uint64_t rokChange = castleKeys[oldRok ^ rok];
+    st->key ^= rokChange;
+    st->pawnKey ^= rokChange;
+    st->rok = rok;
+  }
+
+  // Step 4. The old en-passant square expires (the copied 0 stands when
+  // there was none).
+  if (oldEp) {
+    st->key ^= epKeys[oldEp & 7];
+    st->ep = 0;
+  }
+
+  // Steps 5 and 10. Lift the man and put him down.
+  const Bitboard fromBit = bit(from), toBit = bit(to), moved = fromBit | toBit;
+  board.bitboards[T::OWN] ^= moved;
+  board.bitboards[p] ^= moved;
+  board.squares[from] = 0;
+  board.squares[to] = uint8_t(p);
+
+  // Step 6.
+  st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
+  const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
+
+  // Steps 7 and 8.
+  board.side = uint8_t(T::OPP);
+  st->key ^= d ^ sideKey;
+  if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
+  if (p == T::KING) board.*T::kingSquare = uint8_t(to);
+
+  // Step 9. Capture, castling or a quiet move.
+  if (captured) {
+    clearOccupied(from);
+    board.bitboards[T::ENEMY] ^= toBit;
+    board.bitboards[captured] ^= toBit;
+    st->material -= materialDelta[captured];
+    st->pst = packedSub(st->pst, pieceSquareTable[captured][to]);
+    st->key ^= pieceKeys[captured][to];
+    if (captured == T::E_PAWN) st->pawnKey ^= pieceKeys[captured][to];
+    st->reversible = 0;
+  } else {
+    flipOccupied(from, to);
+    if (kind == MOVE_CASTLE) {
+      st->reversible = 0;
+      uint64_t key = st->key;
+      PackedScore pst = st->pst;
+      castleRook<C>(to, key, pst);
+      st->key = key;
+      st->pst = pst;
+    } else {
+      ++st->reversible;
+    }
+  }
+
+  // Step 11. Pawn moves: en passant, promotion, double step.
+  if (p == T::PAWN) {
+    st->reversible = 0;
+    if (kind == MOVE_EN_PASSANT) {
+      const Square victim = to ^ 8;
+      board.bitboards[T::ENEMY] ^= bit(victim);
+      board.bitboards[T::E_PAWN] ^= bit(victim);
+      clearOccupied(victim);
+      board.squares[victim] = 0;
+      st->material -= materialDelta[T::E_PAWN];
+      st->pst = packedSub(st->pst, pieceSquareTable[T::E_PAWN][victim]);
+      st->key ^= pieceKeys[T::E_PAWN][victim];
+      st->pawnKey ^= pieceKeys[T::E_PAWN][victim];
+    } else if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
+      int q = T::OWN + PROMOTION_CODE[kind];
+      if (q == T::LIGHT_BISHOP && isDarkSquare(to)) q = T::DARK_BISHOP;
+      board.squares[to] = uint8_t(q);
+      if (board.bitboards[q]) st->material |= MATERIAL_OUT_OF_TABLE;
+      st->material += materialDelta[q] - materialDelta[T::PAWN];
+      board.bitboards[T::PAWN] ^= toBit;
+      board.bitboards[q] |= toBit;
+      st->pawnKey ^= pieceKeys[T::PAWN][to];
+      st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
+      st->key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
+    } else if (!(moved & ~(T::RANK_2 | T::RANK_4)) && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
+      // A double step: the only pawn move from the second rank to the
+      // fourth. Recorded only when an enemy pawn could take, so the key
+      // does not depend on a capture nobody can make. The square passed
+      // over is the one behind `to`.
+      const uint8_t ep = uint8_t(to - T::UP);
+      st->ep = ep;
+      st->key ^= epKeys[ep & 7];
+    }
+  }
+
+  // Step 12. The key in the repetition list.
+  repetitionList[++repetitionIndex] = st->key;
+}
+
+// The body for castlings, en-passant captures and promotions, out of line:
+// they are few, and without them the common body needs no move kind.
+template <int C>
+[[gnu::noinline]] void makeSpecial(Move m) {
+  makeBody<C, true>(m);
+}
+
+// Runs the periodic check, if installed, and hands back the move: passed
+// through the call, the move needs no register that survives calls, so the
+// common path of a make saves and restores none.
+[[gnu::noinline, gnu::cold]] inline Move pollThenPass(Move m) {
+  if (periodicCheckHook) periodicCheckHook(0);
+  return m;
+}
+
 // Plays move m of side C on the board and pushes a new state record with
 // every incremental field updated. No legality test. An uncounted black
 // move (the dispatcher's) neither counts a node nor reaches the check.
-// The record's fields are stored once, when final: the others are worked on
-// in locals (every store to `squares` might otherwise alias them). The sets
-// are flipped, which is the same as clearing and setting them because the
-// from-square holds the man and the to-square none of his side.
 template <int C, bool COUNTED = true>
 inline void makeMove(Move m) {
   using T = Colour<C>;
@@ -106,124 +246,22 @@ inline void makeMove(Move m) {
   // where one side has a lone king, a stretch of many thousands of black
   // moves can pass between two white ones, and "stop" would wait for it.
   if constexpr (COUNTED) {
-    if ((++*T::nodes & 0xFFF) == 0 && periodicCheckHook) periodicCheckHook(0);
+    if ((++*T::nodes & 0xFFF) == 0) [[unlikely]]
+      m = pollThenPass(m);
   }
-
-  // The move is decoded after the check, so that nothing but m has to be
-  // kept across the call.
-  const Square from = moveFrom(m), to = moveTo(m);
-  const int kind = moveKind(m);
-
-  // Step 2. The new record's incremental head, as locals.
-  PositionState* const prev = currentState;
-  PositionState* const st = prev + 1;
-  currentState = st;
-  uint64_t key = prev->key, pawnKey = prev->pawnKey;
-  uint32_t material = prev->material;
-  PackedScore pst = prev->pst;
-  uint8_t reversible = prev->reversible, ep = 0;
-
-  // Step 3. Castling rights.
-  const uint8_t rok = prev->rok & castleMask[from] & castleMask[to];
-  const uint64_t rokChange = castleKeys[prev->rok ^ rok];
-  key ^= rokChange;
-  pawnKey ^= rokChange;
-  st->rok = rok;
-
-  // Step 4. The old en-passant square expires.
-  if (prev->ep) key ^= epKeys[prev->ep & 7];
-
-  // Steps 5 and 10. Lift the man and put him down.
-  const int p = board.squares[from];
-  const int captured = board.squares[to];
-  st->captured = uint8_t(captured);
-  st->move = uint16_t(m);
-  const Bitboard fromBit = bit(from), toBit = bit(to);
-  board.bitboards[T::OWN] ^= fromBit | toBit;
-  board.bitboards[p] ^= fromBit | toBit;
-  board.squares[from] = 0;
-  board.squares[to] = uint8_t(p);
-
-  // Step 6.
-  pst = packedAdd(pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
-  const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
-
-  // Steps 7 and 8.
-  board.side = uint8_t(T::OPP);
-  key ^= d ^ sideKey;
-  if (p == T::PAWN || p == T::KING) pawnKey ^= d;
-  if (p == T::KING) board.*T::kingSquare = uint8_t(to);
-
-  // Step 9. Capture, castling or a quiet move.
-  if (captured) {
-    clearOccupied(from);
-    board.bitboards[T::ENEMY] ^= toBit;
-    board.bitboards[captured] ^= toBit;
-    material -= materialDelta[captured];
-    pst = packedSub(pst, pieceSquareTable[captured][to]);
-    key ^= pieceKeys[captured][to];
-    if (captured == T::E_PAWN) pawnKey ^= pieceKeys[captured][to];
-    reversible = 0;
-  } else {
-    flipOccupied(from, to);
-    if (kind == MOVE_CASTLE) {
-      reversible = 0;
-      castleRook<C>(to, key, pst);
-    } else {
-      ++reversible;
-    }
-  }
-
-  // Step 11. Pawn moves: en passant, promotion, double step.
-  if (p == T::PAWN) {
-    reversible = 0;
-    if (kind == MOVE_EN_PASSANT) {
-      const Square victim = to ^ 8;
-      board.bitboards[T::ENEMY] ^= bit(victim);
-      board.bitboards[T::E_PAWN] ^= bit(victim);
-      clearOccupied(victim);
-      board.squares[victim] = 0;
-      material -= materialDelta[T::E_PAWN];
-      pst = packedSub(pst, pieceSquareTable[T::E_PAWN][victim]);
-      key ^= pieceKeys[T::E_PAWN][victim];
-      pawnKey ^= pieceKeys[T::E_PAWN][victim];
-    } else if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-      int q = T::OWN + PROMOTION_CODE[kind];
-      if (q == T::LIGHT_BISHOP && isDarkSquare(to)) q = T::DARK_BISHOP;
-      board.squares[to] = uint8_t(q);
-      if (board.bitboards[q]) material |= MATERIAL_OUT_OF_TABLE;
-      material += materialDelta[q] - materialDelta[T::PAWN];
-      board.bitboards[T::PAWN] ^= toBit;
-      board.bitboards[q] |= toBit;
-      pawnKey ^= pieceKeys[T::PAWN][to];
-      pst = packedAdd(pst, packedSub(pieceSquareTable[q][to], pieceSquareTable[T::PAWN][to]));
-      key ^= pieceKeys[T::PAWN][to] ^ pieceKeys[q][to];
-    } else if ((to ^ from) == 16 && (epNeighbours[to] & board.bitboards[T::E_PAWN])) {
-      // Recorded only when an enemy pawn could take, so the key does not
-      // depend on a capture nobody can make.
-      ep = uint8_t((from + to) / 2);
-      key ^= epKeys[ep & 7];
-    }
-  }
-
-  // Step 12. The rest of the record, and the key in the repetition list.
-  st->key = key;
-  st->pawnKey = pawnKey;
-  st->material = material;
-  st->pst = pst;
-  st->reversible = reversible;
-  st->ep = ep;
-  repetitionList[++repetitionIndex] = key;
+  if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
+    makeSpecial<C>(m);
+  else
+    makeBody<C, false>(m);
 }
 
-// Takes back move m of side C (the side to move before it was made): the
-// board from the move word and `captured`; the records keep their keys.
-// Sets are flipped as in make.
-template <int C>
-inline void unmakeMove(Move m) {
+// The body of an unmake, as makeBody: the board from the move word and
+// `captured`; the records keep their keys. Sets are flipped as in make.
+template <int C, bool SPECIAL>
+inline void unmakeBody(Move m) {
   using T = Colour<C>;
   const Square from = moveFrom(m), to = moveTo(m);
-  const int kind = moveKind(m);
+  const int kind = SPECIAL ? moveKind(m) : int(MOVE_NORMAL);
   const Bitboard fromBit = bit(from), toBit = bit(to);
 
   // Step 1.
@@ -267,6 +305,22 @@ inline void unmakeMove(Move m) {
   // Step 5.
   --repetitionIndex;
   --currentState;
+}
+
+// The unmake of castlings, en-passant captures and promotions, out of line
+// as makeSpecial.
+template <int C>
+[[gnu::noinline]] void unmakeSpecial(Move m) {
+  unmakeBody<C, true>(m);
+}
+
+// Takes back move m of side C (the side to move before it was made).
+template <int C>
+inline void unmakeMove(Move m) {
+  if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
+    unmakeSpecial<C>(m);
+  else
+    unmakeBody<C, false>(m);
 }
 
 }  // namespace twin

@@ -126,6 +126,7 @@ Move* generateChecks(Move* list, Bitboard leaveOut) {
   }
   for (Bitboard men = bb[T::ROOK]; men; men &= men - 1) {
     const Square from = lowestBit(men);
+    if (!(rookLines[from] & rookChecks & dest)) continue;  // none on its rank or file: no lookup
     for (Bitboard s = rookAttacks(from) & rookChecks & dest; s; s &= s - 1) {
       const Square to = lowestBit(s);
       if (safeFromPawns(to) && safeFromKnights(to) && exchangeTest<C>(makeMoveWord(from, to)))

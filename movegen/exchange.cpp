@@ -111,48 +111,16 @@ inline int takeCheapest(Exchange& x, int kingValue) {
 
 namespace twin {
 
-// Accepts the move unless it loses more than 60 centipawns on its
-// to-square. Needs the blocker sets of the position.
+// Steps 1 to 6 of the exchange test below, for a move from f to t that the
+// quick decisions of its step 0 left open: the full exchange. Out of line,
+// so that the quick decisions, which settle most moves, need none of the
+// registers this part saves and restores.
 template <int C>
-bool exchangeTest(Move move) {
+[[gnu::noinline]] bool exchangeSequence(Square f, Square t) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
   const Bitboard* bb = board.bitboards;
-  const Square f = moveFrom(move), t = moveTo(move);
   const Square enemyKing = board.*T::enemyKingSquare;
-
-  // Step 0. Neither square attacked by an enemy man: then no enemy man
-  // takes part (one beyond t would attack t, one uncovered behind the mover
-  // would attack f), and the exchange below would end at its first capture.
-  if (!((currentState->*T::enemyAttacks) & (bit(f) | bit(t)))) return true;
-  // The same when only f is attacked and neither man nearest to f on the
-  // line through f and t is an enemy man moving along such lines: none can
-  // be uncovered behind the mover (a knight's move has no such line). The
-  // man on t does not count: it is taken, never uncovered (a capture of
-  // the slider that attacks f).
-  if (!((currentState->*T::enemyAttacks) & bit(t))) {
-    const int line = lineKind[f][t];
-    if (line == LINE_NONE) return true;
-    const Bitboard sliders =
-        bb[T::E_QUEEN] | (isDiagonal(line) ? bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP] : bb[T::E_ROOK]);
-    if (!(lineAttacksThrough(line, f, t) & sliders & ~bit(t))) return true;
-  }
-
-  // Step 0b. Our man moves to a square an enemy man attacks, no pin holds
-  // the enemy back, and no other man of ours could ever capture on t (none
-  // attacks it directly, and no bishop, rook or queen stands on a line of
-  // t, where it could be uncovered): the enemy captures and we cannot
-  // answer, which rejects the move whatever the first capture wins. (The
-  // search also asks about the opponent's words; their man could be the
-  // only attacker of t, and it is no attacker once it moves.)
-  const Bitboard others = bb[T::OWN] & ~bit(f);
-  if ((bb[T::OWN] & bit(f)) && ((currentState->*T::enemyAttacks) & bit(t)) &&
-      !((currentState->*T::enemyKingBlockers) & bb[T::ENEMY]) &&
-      !(others & ((knightAttacks[t] & bb[T::KNIGHT]) | (kingAttacks[t] & bb[T::KING]) |
-                  ((*T::enemyPawnAttacks)[t] & bb[T::PAWN]) |
-                  (bishopLines[t] & (bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN])) |
-                  (rookLines[t] & (bb[T::ROOK] | bb[T::QUEEN])))))
-    return false;
 
   // Step 1. Enemy men pinned to their king, unless the mover is the pinner
   // or the pinned man could capture on t along the pin line. The pinner is
@@ -210,6 +178,50 @@ bool exchangeTest(Move move) {
     b -= takeCheapest<C>(x, SWAP_MOVING_KING);
     if (b >= -EXCHANGE_MARGIN) return true;
   }
+}
+
+// Accepts the move unless it loses more than 60 centipawns on its
+// to-square. Needs the blocker sets of the position.
+template <int C>
+bool exchangeTest(Move move) {
+  using T = Colour<C>;
+  const Bitboard* bb = board.bitboards;
+  const Square f = moveFrom(move), t = moveTo(move);
+
+  // Step 0. Neither square attacked by an enemy man: then no enemy man
+  // takes part (one beyond t would attack t, one uncovered behind the mover
+  // would attack f), and the exchange would end at its first capture.
+  if (!((currentState->*T::enemyAttacks) & (bit(f) | bit(t)))) return true;
+  // The same when only f is attacked and neither man nearest to f on the
+  // line through f and t is an enemy man moving along such lines: none can
+  // be uncovered behind the mover (a knight's move has no such line). The
+  // man on t does not count: it is taken, never uncovered (a capture of
+  // the slider that attacks f).
+  if (!((currentState->*T::enemyAttacks) & bit(t))) {
+    const int line = lineKind[f][t];
+    if (line == LINE_NONE) return true;
+    const Bitboard sliders =
+        bb[T::E_QUEEN] | (isDiagonal(line) ? bb[T::E_LIGHT_BISHOP] | bb[T::E_DARK_BISHOP] : bb[T::E_ROOK]);
+    if (!(lineAttacksThrough(line, f, t) & sliders & ~bit(t))) return true;
+  }
+
+  // Step 0b. Our man moves to a square an enemy man attacks, no pin holds
+  // the enemy back, and no other man of ours could ever capture on t (none
+  // attacks it directly, and no bishop, rook or queen stands on a line of
+  // t, where it could be uncovered): the enemy captures and we cannot
+  // answer, which rejects the move whatever the first capture wins. (The
+  // search also asks about the opponent's words; their man could be the
+  // only attacker of t, and it is no attacker once it moves.)
+  const Bitboard others = bb[T::OWN] & ~bit(f);
+  if ((bb[T::OWN] & bit(f)) && ((currentState->*T::enemyAttacks) & bit(t)) &&
+      !((currentState->*T::enemyKingBlockers) & bb[T::ENEMY]) &&
+      !(others & ((knightAttacks[t] & bb[T::KNIGHT]) | (kingAttacks[t] & bb[T::KING]) |
+                  ((*T::enemyPawnAttacks)[t] & bb[T::PAWN]) |
+                  (bishopLines[t] & (bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN])) |
+                  (rookLines[t] & (bb[T::ROOK] | bb[T::QUEEN])))))
+    return false;
+
+  return exchangeSequence<C>(f, t);
 }
 
 template bool exchangeTest<WHITE>(Move);

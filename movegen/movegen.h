@@ -98,9 +98,20 @@ struct MovePicker {
 };
 
 namespace twin {
+// The picker's stage machine, resumed at `stage` (movegen/picker.cpp).
 template <int C>
-Move nextMove(MovePicker& picker);
+Move runPickerStages(MovePicker& picker);
+
+// Returns the node's next move (with its ordering value in the upper half)
+// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
+// The most frequent call, for the next quiet move, is answered inline in
+// the search without a call of the stage machine.
+template <int C>
+inline Move nextMove(MovePicker& picker) {
+  if (picker.stage == STAGE_QUIETS && picker.moves[picker.index] != 0) return picker.moves[picker.index++];
+  return runPickerStages<C>(picker);
 }
+}  // namespace twin
 inline Move nextMoveWhite(MovePicker& p) { return twin::nextMove<WHITE>(p); }
 inline Move nextMoveBlack(MovePicker& p) { return twin::nextMove<BLACK>(p); }
 
@@ -110,8 +121,8 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 
 // The same result for a list of distinct words (a generated quiet list),
 // written to out, which must lie apart from the list and hold
-// end - list + 1 words. The list itself is used as scratch: its dropped
-// entries and the 8 words from end on become 0.
+// end - list + 1 words. The list itself is used as scratch: its words and
+// the 8 words from end on are overwritten.
 void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2);
 
 // Stable sort of a 0-ended list by whole word, largest first.

@@ -106,46 +106,73 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 // Eight words side by side, handled by vector instructions where the
 // processor has them.
 typedef uint32_t Lanes __attribute__((vector_size(32)));
+typedef int32_t SignedLanes __attribute__((vector_size(32)));
+
+// Ranks G groups of eight words of a list with flipped top bits (see
+// rankQuiets), starting at word i: each list word up to the padded end is
+// compared with all G groups at once, and every word of the groups goes to
+// out at its rank, the number of larger words.
+template <int G>
+inline void rankGroups(const Move* list, int padded, int i, Move* out) {
+  constexpr Move FLIP = 0x80000000u;
+  SignedLanes group[G];
+  Lanes larger[G] = {};
+  std::memcpy(group, list + i, sizeof group);
+  for (int j = 0; j < padded; j += 8)
+    for (int k = 0; k < 8; ++k) {
+      const int32_t word = int32_t(list[j + k]);
+      for (int g = 0; g < G; ++g) larger[g] -= Lanes(word > group[g]);  // a true lane is -1
+    }
+  for (int g = 0; g < G; ++g) {
+    const Lanes words = Lanes(group[g]) ^ FLIP;
+    for (int lane = 0; lane < 8; ++lane) out[larger[g][lane]] = words[lane];
+  }
+}
 
 // The picker's sort of a generated quiet list, whose words are all distinct
 // (each move appears once): the result equals that of sortQuiets. Each
 // kept word goes straight to its place, the number of larger words, counted
 // without branches, eight words at a time (the list is padded with 0 words
 // to a multiple of 8); the insertion sort mispredicts at about every entry.
-// Overwrites the dropped entries and the 8 words from end on with 0.
+// Overwrites the list and the 8 words from end on.
 void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, Move killer2) {
   const Move h = hashMove & MOVE_MASK, k1 = killer1 & MOVE_MASK, k2 = killer2 & MOVE_MASK;
   const int n = int(end - list);
   const int padded = (n + 7) & ~7;
   for (int lane = 0; lane < 8; ++lane) end[lane] = 0;
+  // The words are compared as signed numbers with their top bit flipped,
+  // which orders them as the unsigned words (the processors compare signed
+  // lanes in one instruction). A dropped or padding entry becomes the
+  // smallest number, larger than no word.
+  constexpr Move FLIP = 0x80000000u;
   int kept = 0;
   for (int i = 0; i < padded; ++i) {
     const Move low = list[i] & MOVE_MASK;
-    list[i] = (low == h || low == k1 || low == k2) ? 0 : list[i];
-    kept += list[i] != 0;
+    const bool drop = list[i] == 0 || low == h || low == k1 || low == k2;
+    kept += !drop;
+    list[i] = drop ? FLIP : list[i] ^ FLIP;
   }
-  // Each word of the list is compared with a group of eight at once. A
-  // dropped or padding entry (0) counts every kept word as larger and lands
-  // on out[kept], the 0 word that ends the result.
-  for (int i = 0; i < padded; i += 8) {
-    Lanes group, larger = {};
-    std::memcpy(&group, list + i, sizeof group);
-    for (int j = 0; j < n; ++j) larger -= list[j] > group;  // a true lane is -1
-    for (int lane = 0; lane < 8; ++lane) out[larger[lane]] = group[lane];
-  }
+  // Each word of the list is compared with two groups of eight at once (one
+  // load for sixteen comparisons), the list taken up to its padded end (the
+  // padding is larger than nothing). A dropped or padding entry counts every
+  // kept word as larger and lands on out[kept], the 0 word that ends the
+  // result.
+  int i = 0;
+  for (; i + 16 <= padded; i += 16) rankGroups<2>(list, padded, i, out);
+  if (i < padded) rankGroups<1>(list, padded, i, out);
   out[kept] = 0;
 }
 
 namespace twin {
 
-namespace {
-
 // The stages of nextMove, resumed at `stage`.
 template <int C>
-[[gnu::noinline]] Move runStages(MovePicker& p) {
+Move runPickerStages(MovePicker& p) {
   using T = Colour<C>;
-  const uint16_t killer1 = currentState->killer1, killer2 = currentState->killer2;
-  const Move hash15 = Move(p.hashMove) & MOVE_MASK;
+  // The killers and the hash move's 15 bits are read where a stage needs
+  // them: most calls need none.
+  const PositionState* const node = currentState;
+  const auto hash15 = [&p] { return Move(p.hashMove) & MOVE_MASK; };
   switch (p.stage) {
     // Full sequence.
     case 0:
@@ -159,28 +186,28 @@ template <int C>
       [[fallthrough]];
     case 2:
       while (const Move m = selectNext(p)) {
-        if ((m & MOVE_MASK) == hash15) continue;
+        if ((m & MOVE_MASK) == hash15()) continue;
         if ((m & GAIN_CLASS) || exchangeTest<C>(m & 0xFFFF)) return m;
         // At most 16 men, none capturing in more than eight directions:
         // the deferred list never fills.
         p.badCaptures[p.badCount++] = m;
       }
-      if (killer1 != 0) {
+      if (node->killer1 != 0) {
         p.stage = 3;
-        if (killerPlayable<C>(killer1, p.hashMove)) return killer1;
+        if (killerPlayable<C>(node->killer1, p.hashMove)) return node->killer1;
       }
       [[fallthrough]];
     case 3:
-      if (killer2 != 0) {
+      if (node->killer2 != 0) {
         p.stage = 4;
-        if (killerPlayable<C>(killer2, p.hashMove)) return killer2;
+        if (killerPlayable<C>(node->killer2, p.hashMove)) return node->killer2;
       }
       [[fallthrough]];
     case 4: {
       p.stage = STAGE_QUIETS;
       p.index = 0;
       Move* end = generateQuiets<C>(p.moves + QUIET_SOURCE);
-      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), killer1, killer2);
+      rankQuiets(p.moves + QUIET_SOURCE, end, p.moves, Move(p.hashMove), node->killer1, node->killer2);
     }
       [[fallthrough]];
     case STAGE_QUIETS:
@@ -207,7 +234,7 @@ template <int C>
       [[fallthrough]];
     case 9:
       while (const Move m = selectNext(p))
-        if ((m & MOVE_MASK) != hash15) return m;
+        if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
       p.stage = 10;
       generateChecks<C>(p.moves, p.targets);
@@ -228,7 +255,7 @@ template <int C>
       [[fallthrough]];
     case 14:
       while (const Move m = selectNext(p))
-        if ((m & MOVE_MASK) != hash15) return m;
+        if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
       p.stage = 15;
       generateChecks<C>(p.moves, board.bitboards[T::ENEMY]);
@@ -250,19 +277,7 @@ template <int C>
   }
 }
 
-}  // namespace
-
-// Returns the node's next move (with its ordering value in the upper half)
-// or 0 when the mode's moves are exhausted. Each call resumes at `stage`.
-// The most frequent call, for the next quiet move, is answered here
-// without entering the stage machine.
-template <int C>
-Move nextMove(MovePicker& p) {
-  if (p.stage == STAGE_QUIETS && p.moves[p.index] != 0) return p.moves[p.index++];
-  return runStages<C>(p);
-}
-
-template Move nextMove<WHITE>(MovePicker&);
-template Move nextMove<BLACK>(MovePicker&);
+template Move runPickerStages<WHITE>(MovePicker&);
+template Move runPickerStages<BLACK>(MovePicker&);
 
 }  // namespace twin

@@ -40,8 +40,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
   if (heightExhausted()) return currentState->eval;
 
   // Step 1.
-  if (b < -29999) return -29999;
-  if (b > 29999) return 29999;
+  if (boundBeyondScores(b)) return nearestScoreLimit(b);
   // Step 2.
   if (isDrawn()) {
     bestMoveSlot() = 0;
@@ -183,8 +182,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
   if (heightExhausted()) return currentState->eval;
 
   // Steps 1 to 3.
-  if (b < -29999) return -29999;
-  if (b > 29999) return 29999;
+  if (boundBeyondScores(b)) return nearestScoreLimit(b);
   bestMoveSlot() = 0;
   if (isDrawn()) return 0;
 

@@ -12,15 +12,15 @@ namespace twin {
 
 // Draw by the fifty-move rule or by repetition of the current key 4, 6, 8,
 // ... slots back, looking no further than `reversible` and slot 0.
+// Nearly every node has 3 or fewer reversible plies: that test comes first.
 inline bool isDrawn() {
   const PositionState* s = currentState;
+  if (s->reversible <= 3) return false;
   if (s->reversible >= 100) return true;
-  if (s->reversible > 3) {
-    const uint64_t key = s->key;
-    const int limit = s->reversible < repetitionIndex ? s->reversible : repetitionIndex;
-    for (int i = 4; i <= limit; i += 2)
-      if (repetitionList[repetitionIndex - i] == key) return true;
-  }
+  const uint64_t key = s->key;
+  const int limit = s->reversible < repetitionIndex ? s->reversible : repetitionIndex;
+  for (int i = 4; i <= limit; i += 2)
+    if (repetitionList[repetitionIndex - i] == key) return true;
   return false;
 }
 
@@ -91,6 +91,11 @@ inline void unmakeFor(Move m) {
     unmakeMoveBlack(m);
 }
 
+// By piece code: all ones for the men in the pawn key (pawns and kings) and
+// for the pawns alone, so that a key is masked in or out without a test.
+inline constexpr uint64_t PAWN_KEY_MEN[16] = {0, ~0ull, 0, ~0ull, 0, 0, 0, 0, 0, ~0ull, 0, ~0ull, 0, 0, 0, 0};
+inline constexpr uint64_t PAWN_MEN[16] = {0, ~0ull, 0, 0, 0, 0, 0, 0, 0, ~0ull, 0, 0, 0, 0, 0, 0};
+
 // Fetches what the position after move m is looked up by first (its
 // evaluation-cache slot and pawn-hash entry, then the table bucket its
 // search probes) while the move is being made: a miss of the 64 MB table
@@ -101,17 +106,24 @@ inline void unmakeFor(Move m) {
 // it.
 [[gnu::always_inline]] inline void prefetchChild(Move m) {
   const PositionState* st = currentState;
-  const Square from = moveFrom(m), to = moveTo(m);
-  const int p = board.squares[from], captured = board.squares[to];
-  const uint64_t rights = castleKeys[st->rok ^ (st->rok & castleMask[from] & castleMask[to])];
-  const uint64_t moved = pieceKeys[p][from] ^ pieceKeys[p][to];
-  uint64_t key = st->key ^ sideKey ^ rights ^ moved;
-  uint64_t pawnKey = st->pawnKey ^ rights;
+  const unsigned from = unsigned(moveFrom(m)), to = unsigned(moveTo(m));
+  const unsigned p = board.squares[from], captured = board.squares[to];
+  const uint64_t* const keys = pieceKeys[p];  // the moving man's keys by square
+  const uint64_t moved = keys[from] ^ keys[to];
+  uint64_t key = st->key ^ sideKey ^ moved;
+  uint64_t pawnKey = st->pawnKey;
+  // Most positions have no castling right left (and keep none below).
+  if (st->rok) {
+    const uint64_t rights = castleKeys[st->rok ^ (st->rok & castleMask[from] & castleMask[to])];
+    key ^= rights;
+    pawnKey ^= rights;
+  }
   if (st->ep) key ^= epKeys[st->ep & 7];
-  if ((p & 7) == BELpesh || (p & 7) == BELkor) pawnKey ^= moved;
+  pawnKey ^= moved & PAWN_KEY_MEN[p];
   if (captured) {
-    key ^= pieceKeys[captured][to];
-    if ((captured & 7) == BELpesh) pawnKey ^= pieceKeys[captured][to];
+    const uint64_t capturedKey = pieceKeys[captured][to];
+    key ^= capturedKey;
+    pawnKey ^= capturedKey & PAWN_MEN[captured];
   }
   __builtin_prefetch(&EvalCache[key & (EVAL_CACHE_SIZE - 1)]);
   __builtin_prefetch(&PawnHash[pawnKey & (PAWN_HASH_SIZE - 1)]);
@@ -183,11 +195,17 @@ inline int maxBoundDepth(const HashEntry& e) {
   return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth;
 }
 
+// A zero-window bound beyond +-29999 is answered with the nearer limit;
+// one unsigned comparison tells whether the bound lies inside.
+inline bool boundBeyondScores(int bound) { return unsigned(bound) + 29999u > 2u * 29999u; }
+inline int nearestScoreLimit(int bound) { return bound < 0 ? -29999 : 29999; }
+
 // Depths above 255 do not fit a table entry.
 inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
 
 // Near the top of the state stack a node returns its static evaluation.
-inline bool heightExhausted() { return currentState - stateStack >= MAX_SEARCH_HEIGHT; }
+// (A comparison of the record pointer with a fixed address.)
+inline bool heightExhausted() { return currentState >= stateStack + MAX_SEARCH_HEIGHT; }
 
 // 2^(depth - 6) etc. as the searches compute them: shift by (depth + 26) mod 32.
 inline int powerShift(int base, int depth) { return int(uint32_t(base) << ((depth + 26) & 31)); }

@@ -17,8 +17,7 @@ int cutNode(int b, int depth) {
   if (heightExhausted()) return currentState->eval;
 
   // Step 1.
-  if (b < -29999) return -29999;
-  if (b > 29999) return 29999;
+  if (boundBeyondScores(b)) return nearestScoreLimit(b);
   // Step 2.
   if (isDrawn()) {
     bestMoveSlot() = 0;
@@ -167,8 +166,7 @@ int cutNodeInCheck(int b, int depth) {
   if (heightExhausted()) return currentState->eval;
 
   // Steps 1 to 3.
-  if (b < -29999) return -29999;
-  if (b > 29999) return 29999;
+  if (boundBeyondScores(b)) return nearestScoreLimit(b);
   bestMoveSlot() = 0;
   if (isDrawn()) return 0;
 

@@ -7,6 +7,7 @@
 // a store that finds no entry it may update evicts the entry of its bucket
 // with the highest replacement score. Probes are written inline in the
 // searches; this file holds the allocation, the ageing and the stores.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -38,19 +39,42 @@ inline unsigned pvReplacementScore(const PvHashEntry& e) {
   return (unsigned(uint8_t(e.age - hashAge)) << 8) + 256u - e.depth;
 }
 
+// Four 32-bit lanes, handled by vector instructions where the processor
+// has them.
+typedef uint32_t Quad __attribute__((vector_size(16)));
+typedef int32_t SignedQuad __attribute__((vector_size(16)));
+
 // The entry of a bucket with the highest replacement score; the lowest
-// index among equal scores.
+// index among equal scores. The four scores are computed side by side from
+// the entries' second words (flags, age, upper and lower depth, in memory
+// order), less the 256 that every score has; each goes with the
+// complement of its entry's byte offset in the six low bits, so that the
+// largest of the four names the victim.
 inline HashEntry* hashVictim(HashEntry* bucket) {
-  HashEntry* victim = bucket;
-  unsigned best = replacementScore(bucket[0]);
-  for (int i = 1; i < 4; i++) {
-    const unsigned score = replacementScore(bucket[i]);
-    if (score > best) {
-      best = score;
-      victim = &bucket[i];
-    }
-  }
-  return victim;
+  static_assert(offsetof(HashEntry, flags) == 4 && offsetof(HashEntry, age) == 5 &&
+                    offsetof(HashEntry, upperDepth) == 6 && offsetof(HashEntry, lowerDepth) == 7,
+                "the second word of an entry holds flags, age, upper and lower depth");
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the replacement scores read the entry bytes in little-endian order"
+#endif
+  Quad e0, e1, e2, e3;
+  std::memcpy(&e0, &bucket[0], sizeof e0);
+  std::memcpy(&e1, &bucket[1], sizeof e1);
+  std::memcpy(&e2, &bucket[2], sizeof e2);
+  std::memcpy(&e3, &bucket[3], sizeof e3);
+  const Quad w = __builtin_shufflevector(__builtin_shufflevector(e0, e1, 0, 4, 1, 5),
+                                         __builtin_shufflevector(e2, e3, 0, 4, 1, 5), 2, 3, 6, 7);
+  // (age - hashAge) mod 256, times 256, and the two depths; the shifts
+  // leave out the bytes around each field.
+  const Quad ageTerm = ((w - (unsigned(hashAge) << 8)) << 16) >> 24 << 8;
+  const Quad upper = (w << 8) >> 24, lower = w >> 24;
+  const SignedQuad score = SignedQuad(ageTerm - (upper > lower ? upper : lower));
+  SignedQuad best = (score << 6) | SignedQuad{63 - 0, 63 - 16, 63 - 32, 63 - 48};
+  SignedQuad other = __builtin_shufflevector(best, best, 2, 3, 0, 1);
+  best = best > other ? best : other;
+  other = __builtin_shufflevector(best, best, 1, 0, 3, 2);
+  best = best > other ? best : other;
+  return reinterpret_cast<HashEntry*>(reinterpret_cast<char*>(bucket) + (~best[0] & 63));
 }
 
 inline PvHashEntry* pvHashVictim(PvHashEntry* bucket) {
@@ -111,10 +135,9 @@ unsigned replacementScore(const HashEntry& e) {
 
 // Upper bound: refreshes the first entry of the key that is not exact and
 // whose upper bound is no deeper; otherwise evicts.
-void hashStoreUpper(uint64_t key, int depth, int value) {
+void hashStoreUpperClamped(uint64_t key, uint8_t d, int value) {
   HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = keyHighOf(key);
-  const uint8_t d = storedDepth(depth);
   for (int i = 0; i < 4; i++) {
     HashEntry& e = bucket[i];
     if (e.keyHigh == keyHigh && !(e.flags & HASH_EXACT) && e.upperDepth <= d) {
@@ -130,10 +153,9 @@ void hashStoreUpper(uint64_t key, int depth, int value) {
 
 // Lower bound and its move (a zero move erases the stored one); the mirror
 // of hashStoreUpper.
-void hashStoreLower(uint64_t key, Move move, int depth, int value) {
+void hashStoreLowerClamped(uint64_t key, Move move, uint8_t d, int value) {
   HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = keyHighOf(key);
-  const uint8_t d = storedDepth(depth);
   const uint16_t m = storedMove(move);
   for (int i = 0; i < 4; i++) {
     HashEntry& e = bucket[i];

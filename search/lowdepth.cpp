@@ -4,14 +4,19 @@
 // margin to the bound, and pruning by move count, positional gain and the
 // exchange test. In check: every evasion, pruning only interpositions that
 // lose material.
+#include <climits>
+
 #include "search/common.h"
 
 namespace twin {
 
+namespace {
+
 // The picker set-up of a node not in check: mode, threshold, capture
-// targets, and the raised fail-low value of the tactical mode.
+// targets, and the raised fail-low value of the tactical mode. Inlined in
+// the search, where the plan goes straight into the picker.
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+[[gnu::always_inline]] inline LowDepthPlan planLowDepth(int bound, int depth, int eval) {
   using T = Colour<C>;
   LowDepthPlan plan;
   plan.best = eval < bound - 1 ? eval : bound - 1;
@@ -42,6 +47,14 @@ LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
   return plan;
 }
 
+}  // namespace
+
+// The same as a routine of its own (for the tests).
+template <int C>
+LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+  return planLowDepth<C>(bound, depth, eval);
+}
+
 // Zero-window search at depth 2..7, side to move not in check.
 template <int C>
 int lowDepthSearch(int bound, int depth) {
@@ -49,8 +62,7 @@ int lowDepthSearch(int bound, int depth) {
   constexpr int O = T::OPP;
 
   // Step 1.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
   // Step 2.
   bestMoveSlot() = 0;
   // Step 3. Razoring, before even the draw test.
@@ -93,7 +105,7 @@ int lowDepthSearch(int bound, int depth) {
   }
 
   // Step 8.
-  const LowDepthPlan plan = lowDepthPlan<C>(bound, depth, eval);
+  const LowDepthPlan plan = planLowDepth<C>(bound, depth, eval);
   int best = plan.best;
 
   // Step 9.
@@ -105,7 +117,10 @@ int lowDepthSearch(int bound, int depth) {
   picker.index = 0;
   picker.targets = plan.targets;
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
-  const bool kingAndPawns = onlyKingAndPawns<C>();
+  // Pruning by count starts at move depth, never with only king and pawns;
+  // a pruned move's gain stays below gainFloor + 2 i.
+  const int countFrom = onlyKingAndPawns<C>() ? INT_MAX : depth;
+  const int gainFloor = bound + 40 - 2 * depth - eval;
   int i = 0;
   while (const Move move = nextMove<C>(picker)) {
     // Step 9.1. Move-back rule.
@@ -119,9 +134,8 @@ int lowDepthSearch(int bound, int depth) {
     // that lose material.
     const int from = moveFrom(move);
     const bool uncovers = (discoverers & bit(from)) != 0;
-    const bool keepByCount =
-        i < depth || picker.stage != STAGE_QUIETS || kingAndPawns || (move & 0xE000u) != 0 || uncovers ||
-        2 * depth + eval + gainTable[board.squares[from]][move & 0xFFF] >= bound + 2 * i + 40;
+    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & 0xE000u) != 0 ||
+                             uncovers || gainTable[board.squares[from]][move & 0xFFF] >= gainFloor + 2 * i;
     if (!keepByCount) {
       ++i;
       continue;
@@ -189,8 +203,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
   // Step 1.
   if (isDrawn()) return 0;
   // Step 2.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3. Probe; the best-move slot is left alone.
   const uint64_t key = currentState->key;

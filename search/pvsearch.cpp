@@ -7,6 +7,23 @@
 
 namespace twin {
 
+namespace {
+
+// The search of a move's child at depth d: pvSearch, which at one half ply
+// or less takes its first steps (the height limit and the bounds) and hands
+// the node to the quiescence search. Those steps are taken here for such a
+// child, without the call of the full routine.
+template <int C>
+inline int pvSearchChild(int alpha, int beta, int depth, bool inCheck) {
+  if (depth > 1) return pvSearch<C>(alpha, beta, depth, inCheck);
+  if (heightExhausted()) return currentState->eval;
+  if (beta < -30000) return -30000;
+  if (alpha > 30000) return 30000;
+  return inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
+}
+
+}  // namespace
+
 // Principal-variation search; the result is exact strictly inside
 // (alpha, beta). On return the best-move slot holds the best move.
 template <int C>
@@ -131,7 +148,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     // Step 8.4.
     int value;
     if (isHash || d <= 1) {
-      value = -pvSearch<O>(-beta, -alpha, d, check);
+      value = -pvSearchChild<O>(-beta, -alpha, d, check);
     } else {
       value = -zeroWindowTest<O>(-alpha, d, check);
       if (value > alpha) value = -pvSearch<O>(-beta, -alpha, d, check);

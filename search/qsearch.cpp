@@ -283,8 +283,7 @@ int qsearch(int bound, int depth) {
   // Step 1.
   if (isDrawn()) return 0;
   // Step 2.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3.
   const uint64_t key = currentState->key;
@@ -363,8 +362,7 @@ int qsearchInCheck(int bound, int depth) {
   // Step 1.
   if (isDrawn()) return 0;
   // Step 2.
-  if (bound < -29999) return -29999;
-  if (bound > 29999) return 29999;
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3.
   const uint64_t key = currentState->key;

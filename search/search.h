@@ -54,8 +54,17 @@ void clearHashTables();
 void nextHashAge();
 unsigned replacementScore(const HashEntry& e);
 
-void hashStoreUpper(uint64_t key, int depth, int value);
-void hashStoreLower(uint64_t key, Move move, int depth, int value);
+// The two most frequent stores take a depth in the entries' range 0..255;
+// hashStoreUpper and hashStoreLower clamp it in the caller, where a
+// constant depth (the quiescence searches store depth 1) needs no test.
+void hashStoreUpperClamped(uint64_t key, uint8_t depth, int value);
+void hashStoreLowerClamped(uint64_t key, Move move, uint8_t depth, int value);
+inline void hashStoreUpper(uint64_t key, int depth, int value) {
+  hashStoreUpperClamped(key, uint8_t(depth > 255 ? 255 : depth), value);
+}
+inline void hashStoreLower(uint64_t key, Move move, int depth, int value) {
+  hashStoreLowerClamped(key, move, uint8_t(depth > 255 ? 255 : depth), value);
+}
 void hashStoreExact(Move move, int depth, int value);
 void hashStoreAllLower(Move move, int depth, int value);
 void hashStoreCutUpper(int depth, int value);

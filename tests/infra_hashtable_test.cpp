@@ -312,6 +312,37 @@ TEST(HashTable, ReplacementScore) {
   hashAge = 0;
 }
 
+// The evicting store takes the entry with the highest replacement score,
+// the lowest index among equal scores, whatever the flags and the spread of
+// ages (wrapping past 0) and depths (up to 255). Narrow draws give ties.
+TEST(HashTable, EvictionTakesHighestScoreFirstOnTies) {
+  ensureHashTables();
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  HashEntry* bucket = hashBucket(KEY);
+  for (int round = 0; round < 2000; ++round) {
+    const bool narrow = round % 2 == 0;
+    hashAge = uint8_t(next(256));
+    for (int i = 0; i < 4; i++) {
+      const uint8_t age = uint8_t(narrow ? hashAge - next(3) : next(256));
+      const uint8_t upper = uint8_t(narrow ? next(3) : next(256));
+      const uint8_t lower = uint8_t(narrow ? next(3) : next(256));
+      bucket[i] = HashEntry{OTHER + uint32_t(i), uint8_t(next(32)), age, upper, lower, 0, 0, 0, 0};
+    }
+    int expected = 0;
+    for (int i = 1; i < 4; i++)
+      if (replacementScore(bucket[i]) > replacementScore(bucket[expected])) expected = i;
+    hashStoreUpper(KEY, 4, 7);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(bucket[i].keyHigh == KH, i == expected) << "round " << round << ", entry " << i;
+  }
+  for (int i = 0; i < 4; i++) bucket[i] = EMPTY;
+  hashAge = 0;
+}
+
 TEST(PvHash, StoreFindAndReplace) {
   ensureHashTables();
   clearHashTables();

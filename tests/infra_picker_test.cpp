@@ -303,12 +303,15 @@ TEST(InfraSorts, SortQuietsRemovesHashAndKillers) {
 TEST(InfraSorts, RankQuietsMatchesSortQuietsOnDistinctWords) {
   TestRandom random(17);
   for (int n = 0; n < 80; ++n) {
-    // Distinct words: a history value, maybe a check mark, and a different
-    // move in the low bits of each; lengths around the multiples of 8.
+    // Distinct words: a history value (small or large, up to the top bit of
+    // the word), maybe a check mark, and a different move in the low bits of
+    // each; lengths around the multiples of 8.
     const int size = n % 41;
+    const Move scale = n % 2 ? 1 : 16000;
     std::vector<Move> list;
     for (int i = 0; i < size; ++i)
-      list.push_back(Move(random.next() % 5) << 16 | Move(random.next() % 2) << 15 | Move(1 + i * 37 % 4000));
+      list.push_back(Move(random.next() % 5) * scale << 16 | Move(random.next() % 2) << 15 |
+                     Move(1 + i * 37 % 4000));
     auto pick = [&]() {
       return size && random.next() % 4 ? list[random.next() % size] & MOVE_MASK : Move(0);
     };

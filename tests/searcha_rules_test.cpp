@@ -2,6 +2,7 @@
 // move-back rule, passed-pawn pushes, history and killer updates, in-check
 // ordering, the low-depth picker plan, the aspiration sequence and the
 // easy-move rule.
+#include <climits>
 #include <vector>
 
 #include "tests/searcha_test_util.h"
@@ -42,6 +43,22 @@ TEST(SearchaRules, RepetitionScanStopsAtReversiblePliesAndSlotZero) {
   repetitionIndex = 3;
   EXPECT_FALSE(isDrawn());
   repetitionIndex = index;
+}
+
+// The zero-window searches answer a bound beyond +-29999 with the nearer
+// limit at once; the one-comparison range test must agree at the edges.
+TEST(SearchaRules, BoundBeyondScoreRange) {
+  const struct {
+    int bound;
+    bool beyond;
+  } cases[] = {{-30000, true}, {-29999, false}, {0, false},      {29999, false}, {30000, true},
+               {-32767, true}, {32767, true},   {INT_MIN, true}, {INT_MAX, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(boundBeyondScores(c.bound), c.beyond) << c.bound;
+    if (c.beyond) {
+      EXPECT_EQ(nearestScoreLimit(c.bound), c.bound < 0 ? -29999 : 29999) << c.bound;
+    }
+  }
 }
 
 TEST(SearchaRules, FiftyMoveRuleDrawsAtOnce) {
