@@ -292,7 +292,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       if (!(x.pawnAttacks[ME] & bit(s))) {
         score += S(2, 3);
       } else if (a & (enemyZone | safeEnemy)) {
-        score += T::relativeRank(s) == 4 ? S(11, 13) : S(9, 11);
+        score += (bit(s) & T::RANK_5) ? S(11, 13) : S(9, 11);
         if (fileOf(s) == 3 || fileOf(s) == 4) score += S(3, 3);
       } else {
         score += S(4, 6);
