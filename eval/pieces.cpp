@@ -99,6 +99,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   const Bitboard enemyMajors = bb[T::E_ROOK] | bb[T::E_QUEEN];
   const Bitboard enemyPieces = enemyMinors | enemyMajors;
   const Bitboard safeEnemy = safe & enemyAll;
+  const Bitboard minorMoves = (~own & safe) | enemyPieces;  // what bishop and knight mobility counts
   const Bitboard occ = board.occupied, occFiles = board.occupiedFiles;
   const Bitboard occA8H1 = board.occupiedA8H1, occA1H8 = board.occupiedA1H8;
   // The attacks and checkers go straight into the context (one memory
@@ -245,7 +246,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     x.attacks[ME] |= a;
     if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 3. Mobility: forward squares only.
-    score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
+    score += S(5, 5) * popCount(a & (*E::ranksAhead)[rankOf(s)] & minorMoves);
     if (a & ownZone) score += S(2, 1);
     // Step 4. Attacks on enemy men (step 5 is counted above for all pieces).
     if (a & safe & enemyPawns) score += S(3, 4);
@@ -278,7 +279,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
     x.attacks[ME] |= a;
     if (a & enemyKingBit) x.checkers[ME] |= bit(s);
     // Step 2. Mobility: forward squares only.
-    score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & ((~own & safe) | enemyPieces));
+    score += S(6, 8) * popCount(a & (*E::ranksAhead)[rankOf(s)] & minorMoves);
     if (a & (ownZone | x.kingBit[ME])) score += S(4, 2);
     // Step 3. Attacks on enemy men (step 4 is counted above for all pieces).
     if (a & safe & enemyPawns) score += S(3, 4);
