@@ -192,9 +192,10 @@ constexpr PackedScore packScore(int opening, int endgame) {
 }
 constexpr int endgameOf(PackedScore s) { return int16_t(uint16_t(uint32_t(s) & 0xFFFF)); }
 constexpr int openingOf(PackedScore s) { return (s >> 16) + ((uint32_t(s) >> 15) & 1); }
-// Phase blend: (p * opening + (32 - p) * endgame) / 32, truncating toward zero.
+// Phase blend: (p * opening + (32 - p) * endgame) / 32, truncating toward zero
+// (the numerator formed with one product).
 constexpr int blendScore(PackedScore s, int phase) {
-  return (phase * openingOf(s) + (32 - phase) * endgameOf(s)) / 32;
+  return (32 * endgameOf(s) + phase * (openingOf(s) - endgameOf(s))) / 32;
 }
 
 extern PackedScore pieceSquareTable[16][64];

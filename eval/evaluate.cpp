@@ -144,9 +144,8 @@ inline void gainAfter(Move move, const PositionState* prev) {
 template <bool TRACE>
 int finishScore(PackedScore A, int d, int m, int phase, const PawnEntry* entry, int flags,
                 EvalBreakdown* trace) {
-  // Step 7. endgame x (32 - phase) + opening x phase, with one product.
-  const int endgame = endgameOf(A);
-  int s = (endgame * 32 + (openingOf(A) - endgame) * phase) / 32;
+  // Step 7.
+  int s = blendScore(A, phase);
   if constexpr (TRACE) trace->blended = s;
   s = (s + d) * m / 128;
   if constexpr (TRACE) trace->scaled = s;
