@@ -11,8 +11,19 @@ constexpr PackedScore S(int opening, int endgame) { return packScore(opening, en
 
 constexpr Bitboard EDGE_FILES = 0x8181818181818181ULL;  // the a- and h-files
 
-// King-attack multiplier by the number of attackers (eight or more: 50).
-constexpr int attackMultiplier[9] = {0, 1, 4, 9, 16, 25, 36, 49, 50};
+// King-attack multiplier by the number of attackers (eight or more: 50), for
+// every count there can be, so that no clamp is needed: the pawns count once
+// and each man but the king once, and the set-up refuses more than 16 men a
+// side, so 16 at most.
+struct AttackMultipliers {
+  int by[17];
+};
+constexpr AttackMultipliers makeAttackMultipliers() {
+  AttackMultipliers t{};
+  for (int n = 0; n < 17; n++) t.by[n] = n < 8 ? n * n : 50;
+  return t;
+}
+constexpr AttackMultipliers attackMultiplier = makeAttackMultipliers();
 
 // Passed-pawn terms by the pawn's rank counted from its own side.
 constexpr PackedScore passerAheadEmpty[8] = {0, 0, 0, S(1, 2), S(2, 3), S(3, 5), S(5, 10), 0};
@@ -78,10 +89,9 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
 
   // Step 4. King safety of the enemy, only while we have a queen.
   if (bb[T::QUEEN]) {
-    const int attackers = x.zoneAttackers[ME] < 8 ? x.zoneAttackers[ME] : 8;
     // The product is never negative: an unsigned division is the same and shorter.
-    score +=
-        entry->*E::enemyShelter + S(int(unsigned(x.zoneWeight[ME] * attackMultiplier[attackers]) / 8), 0);
+    score += entry->*E::enemyShelter +
+             S(int(unsigned(x.zoneWeight[ME] * attackMultiplier.by[x.zoneAttackers[ME]]) / 8), 0);
   }
 
   // Step 6. Fewer than two threats against us.
