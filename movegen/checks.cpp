@@ -133,7 +133,10 @@ Move* generateChecks(Move* list, Bitboard leaveOut) {
         list = put(list, from, to);
     }
   }
-  for (Bitboard men = bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP]; men; men &= men - 1) {
+  // Only a bishop on the king's square colour reaches a square of its
+  // diagonals (the dark-square code follows the light one).
+  static_assert(T::DARK_BISHOP == T::LIGHT_BISHOP + 1);
+  for (Bitboard men = bb[T::LIGHT_BISHOP + isDarkSquare(k)]; men; men &= men - 1) {
     const Square from = lowestBit(men);
     for (Bitboard s = bishopAttacks(from) & bishopChecks & dest; s; s &= s - 1) {
       const Square to = lowestBit(s);
