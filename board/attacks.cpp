@@ -4,24 +4,39 @@
 
 namespace twin {
 
-// The sliders of one side along one kind of line (ATTACKS: the diagonals or
-// the ranks and files): adds their attacks, and for a slider on one of the
-// enemy king's lines (kingLines) either the check or the squares between
-// the two, with the slider recorded as the pinner of the first of them.
-// The few sliders on such a line are taken in a second loop, which looks
-// their attacks up again: the first loop, run for every slider, then keeps
-// no more than the attacks in its registers.
-template <Bitboard (*ATTACKS)(Square)>
+// The attacks along each single line over the current board.
+inline Bitboard a8h1Line(Square s) { return a8h1AttacksOf(s, board.occupiedA8H1); }
+inline Bitboard a1h8Line(Square s) { return a1h8AttacksOf(s, board.occupiedA1H8); }
+inline Bitboard rankLine(Square s) { return rankAttacksOf(s, board.occupied); }
+inline Bitboard fileLine(Square s) { return fileAttacksOf(s, board.occupiedFiles); }
+
+// The sliders of one side along one kind of line (the diagonals, LINE1 and
+// LINE2 a8-h1 and a1-h8, or the ranks and files): adds their attacks, and
+// for a slider on one of the enemy king's lines (kingLines) either the
+// check or the squares between the two, with the slider recorded as the
+// pinner of the first of them. The first loop gathers each of the two lines
+// in its own set, so that every lookup is one OR into it (into one set, the
+// compiler ORs the two lookups together first: one instruction more for
+// every slider). The few sliders on a king's line are taken in a second
+// loop, which looks their attacks up again: the first loop, run for every
+// slider, then keeps no more than the attacks in its registers.
+template <Bitboard (*LINE1)(Square), Bitboard (*LINE2)(Square)>
 [[gnu::always_inline]] inline void sliderLines(Bitboard sliders, Bitboard kingLines, Square enemyKing,
                                                Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
-  for (Bitboard b = sliders; b; b &= b - 1) attacks |= ATTACKS(lowestBit(b));
+  Bitboard secondLine = 0;
+  for (Bitboard b = sliders; b; b &= b - 1) {
+    const Square s = lowestBit(b);
+    attacks |= LINE1(s);
+    secondLine |= LINE2(s);
+  }
+  attacks |= secondLine;
   for (Bitboard b = sliders & kingLines; b; b &= b - 1) {
     const Square s = lowestBit(b);
-    const Bitboard a = ATTACKS(s);
+    const Bitboard a = LINE1(s) | LINE2(s);
     if (a & bit(enemyKing)) {
       checkers |= bit(s);
     } else {
-      const Bitboard between = a & ATTACKS(enemyKing);
+      const Bitboard between = a & (LINE1(enemyKing) | LINE2(enemyKing));
       if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
       blockers |= between;
     }
@@ -59,12 +74,12 @@ template <int C>
   Bitboard blockers = 0;
 
   // Step 2. Bishops of both square colours and queens, along the diagonals.
-  sliderLines<bishopAttacks>(bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN], bishopLines[enemyKing],
-                             enemyKing, attacks, checkers, blockers);
+  sliderLines<a8h1Line, a1h8Line>(bb[T::LIGHT_BISHOP] | bb[T::DARK_BISHOP] | bb[T::QUEEN],
+                                  bishopLines[enemyKing], enemyKing, attacks, checkers, blockers);
 
   // Step 3. Rooks and queens, along ranks and files.
-  sliderLines<rookAttacks>(bb[T::ROOK] | bb[T::QUEEN], rookLines[enemyKing], enemyKing, attacks, checkers,
-                           blockers);
+  sliderLines<rankLine, fileLine>(bb[T::ROOK] | bb[T::QUEEN], rookLines[enemyKing], enemyKing, attacks,
+                                  checkers, blockers);
 
   st->*T::attacks = attacks;
   st->*T::enemyKingCheckers = checkers;
