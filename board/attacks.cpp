@@ -17,9 +17,12 @@ inline Bitboard fileLine(Square s) { return fileAttacksOf(s, board.occupiedFiles
 // pinner of the first of them. The first loop gathers each of the two lines
 // in its own set, so that every lookup is one OR into it (into one set, the
 // compiler ORs the two lookups together first: one instruction more for
-// every slider). The few sliders on a king's line are taken in a second
-// loop, which looks their attacks up again: the first loop, run for every
-// slider, then keeps no more than the attacks in its registers.
+// every slider). The few sliders on a king's line are taken afterwards,
+// so that the first loop, run for every slider, keeps no more than the
+// attacks in its registers: the king's own attacks along those lines, like
+// a slider's on its square, hold the sliders that check it (attacks along
+// one line are symmetric), and only a slider that does not check has its
+// attacks looked up again, for the squares between it and the king.
 template <Bitboard (*LINE1)(Square), Bitboard (*LINE2)(Square)>
 [[gnu::always_inline]] inline void sliderLines(Bitboard sliders, Bitboard kingLines, Square enemyKing,
                                                Bitboard& attacks, Bitboard& checkers, Bitboard& blockers) {
@@ -30,13 +33,12 @@ template <Bitboard (*LINE1)(Square), Bitboard (*LINE2)(Square)>
     secondLine |= LINE2(s);
   }
   attacks |= secondLine;
-  for (Bitboard b = sliders & kingLines; b; b &= b - 1) {
-    const Square s = lowestBit(b);
-    const Bitboard a = LINE1(s) | LINE2(s);
-    if (a & bit(enemyKing)) {
-      checkers |= bit(s);
-    } else {
-      const Bitboard between = a & (LINE1(enemyKing) | LINE2(enemyKing));
+  if (const Bitboard onLines = sliders & kingLines) {
+    const Bitboard fromKing = LINE1(enemyKing) | LINE2(enemyKing);
+    checkers |= onLines & fromKing;
+    for (Bitboard b = onLines & ~fromKing; b; b &= b - 1) {
+      const Square s = lowestBit(b);
+      const Bitboard between = (LINE1(s) | LINE2(s)) & fromKing;
       if (between) pinnerSquare[lowestBit(between)] = uint8_t(s);
       blockers |= between;
     }
@@ -47,9 +49,9 @@ template <Bitboard (*LINE1)(Square), Bitboard (*LINE2)(Square)>
 // that does not check the enemy king but shares a line with it contributes
 // the squares both it and a like slider on the king's square attack (its
 // single man in between, if any); pinnerSquare records the slider behind it.
-// Only a slider on one of the king's lines can check it, so only such
-// sliders are tested for a check, and the king's own slider attacks are
-// looked up only for them (few are). Queens are taken with the bishops along the diagonals
+// Only a slider on one of the king's lines can check it, so the king's own
+// slider attacks are looked up only when there is such a slider (few
+// passes have one). Queens are taken with the bishops along the diagonals
 // and with the rooks along ranks and files: a queen on a diagonal of the
 // king can reach it only along that diagonal. Within one side each blocker
 // has one slider behind it; a man in both sides' blocker sets (on a line of
