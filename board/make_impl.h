@@ -154,7 +154,9 @@ inline void makeBody(Move m) {
   board.side = uint8_t(T::OPP);
   st->key ^= d ^ sideKey;
   if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
-  if (p == T::KING) board.*T::kingSquare = uint8_t(to);
+  // The king's square taken from its bit, in this rare branch: as
+  // uint8_t(to), the compiler decodes the square again on every move.
+  if (p == T::KING) board.*T::kingSquare = uint8_t(lowestBit(toBit));
 
   // Step 9. Capture, castling or a quiet move.
   if (captured) {
@@ -279,7 +281,7 @@ inline void unmakeBody(Move m) {
   const int captured = currentState->captured;
   board.squares[from] = uint8_t(p);
   board.squares[to] = uint8_t(captured);
-  if (p == T::KING) board.*T::kingSquare = uint8_t(from);
+  if (p == T::KING) board.*T::kingSquare = uint8_t(lowestBit(fromBit));  // from its bit, as in make
 
   // Step 3.
   board.bitboards[T::OWN] ^= fromBit | toBit;
