@@ -210,8 +210,8 @@ inline void makeBody(Move m) {
       // A double step: the only pawn move from the second rank to the
       // fourth. Recorded only when an enemy pawn could take, so the key
       // does not depend on a capture nobody can make. The square passed
-      // over is the one behind `to`.
-      const uint8_t ep = uint8_t(to - T::UP);
+      // over is the one behind `to` (from its bit, as the king's square).
+      const uint8_t ep = uint8_t(lowestBit(toBit) - T::UP);
       st->ep = ep;
       st->key ^= epKeys[ep & 7];
     }
