@@ -246,7 +246,7 @@ PackedScore pawnStructure(PawnStructure& ps) {
   // Step 8. Draw factor of a thin structure.
   const int enemyFiles = filesOf(E);
   ps.bytes[PawnStructure::drawFactor(C)] = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
-                                                    DRAW_STEP[popCount(Bitboard(ownFiles))]);
+                                                   DRAW_STEP[popCount(Bitboard(ownFiles))]);
   ps.bytes[PawnStructure::lightWeight(C)] = uint8_t(weights);
   ps.bytes[PawnStructure::darkWeight(C)] = uint8_t(weights >> 8);
   ps.bytes[PawnStructure::passedFiles(C)] = uint8_t(passedFiles);
