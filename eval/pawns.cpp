@@ -122,11 +122,12 @@ constexpr KingBoxes KING_BOXES = makeKingBoxes();
 
 // The smallest king distance from k to a pawn, white pawns by the white
 // rule and black pawns (given mirrored by rank) by the black one; 10000
-// without pawns.
+// without pawns. The scan starts at distance 3: distance 0 is the king's own
+// square, where no pawn stands.
 int nearestPawn(Square k, Bitboard white, Bitboard blackMirrored) {
   const Bitboard* forWhite = KING_BOXES.within[k];
   const Bitboard* forBlack = KING_BOXES.within[k ^ 56];
-  for (int i = 0; i < 15; i++)
+  for (int i = 1; i < 15; i++)
     if ((white & forWhite[i]) | (blackMirrored & forBlack[i])) return 3 * i;
   return 10000;
 }
