@@ -11,6 +11,7 @@
 
 #include "board/platform.h"
 #include "eval/pawnview.h"
+#include "eval/shelter.h"
 
 PawnEntry* PawnHash = nullptr;
 
