@@ -273,27 +273,16 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   return best;
 }
 
-// Zero-window quiescence search, side to move not in check.
+namespace {
+
+// The moves of a zero-window quiescence node not in check, once the
+// prologue (qsearch below) has not ended it. Out of line so that the
+// prologue, which ends most nodes, saves and restores no registers.
 template <int C>
-int qsearch(int bound, int depth) {
+[[gnu::noinline]] int qsearchMoves(int bound, int depth, uint64_t key, int eval, int hashMove) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (isDrawn()) return 0;
-  // Step 2.
-  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-
-  // Step 3.
-  const uint64_t key = currentState->key;
-  int hashMove = 0, stored = 0;
-  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
-
-  // Step 4.
-  const int eval = currentState->eval;
   int best = eval + 5;
-  if (best >= bound) return best;
 
   // Step 5. The 165 margin counts only when a pawn target is attacked.
   Bitboard targets = board.bitboards[T::ENEMY];
@@ -350,6 +339,29 @@ int qsearch(int bound, int depth) {
   // Step 9.
   hashStoreUpper(key, 1, best);
   return best;
+}
+
+}  // namespace
+
+// Zero-window quiescence search, side to move not in check.
+template <int C>
+int qsearch(int bound, int depth) {
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
+
+  // Step 3.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, stored = 0;
+  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
+
+  // Step 4.
+  const int eval = currentState->eval;
+  if (eval + 5 >= bound) return eval + 5;
+  return qsearchMoves<C>(bound, depth, key, eval, hashMove);
 }
 
 // Zero-window quiescence search, side to move in check.
