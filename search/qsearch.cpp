@@ -11,6 +11,9 @@ namespace twin {
 namespace {
 
 // Gives the hash move the top place of a capture list (upper half 0xFFFF).
+// Its word then carries the gain-class bits too, so that the capture loops'
+// test of those bits keeps it.
+static_assert((GAIN_CLASS & 0xFFFF0000u) == GAIN_CLASS, "the gain class lies in the upper half of a word");
 inline void hashMoveFirstInCaptures(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
@@ -130,7 +133,7 @@ int qsearchPv(int alpha, int beta, int depth) {
   // Step 7. Winning and even captures now, the others deferred.
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
-    if ((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || exchangeTest<C>(move)) {
+    if ((move & GAIN_CLASS) != 0 || exchangeTest<C>(move)) {  // the hash move has its class bits
       if (searchCapture(move)) return value;
     } else if (deferredCount < 256) {
       deferred[deferredCount++] = move;
@@ -296,13 +299,12 @@ template <int C>
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
 
-  // Step 7. Losing captures are dropped, unless they may uncover a check.
+  // Step 7. Losing captures are dropped, unless they may uncover a check
+  // (the hash move has its class bits).
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
-    if (!((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || (discoverers & bit(moveFrom(move))) ||
-          exchangeTest<C>(move)))
-      continue;
+    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
     if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
     const int value =
         givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
