@@ -282,9 +282,10 @@ namespace {
 // prologue (qsearch below) has not ended it. Out of line so that the
 // prologue, which ends most nodes, saves and restores no registers.
 template <int C>
-[[gnu::noinline]] int qsearchMoves(int bound, int depth, uint64_t key, int eval, int hashMove) {
+[[gnu::noinline]] int qsearchMoves(int bound, int depth, int eval, int hashMove) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
+  const uint64_t key = currentState->key;
   int best = eval + 5;
 
   // Step 5. The 165 margin counts only when a pawn target is attacked.
@@ -363,7 +364,7 @@ int qsearch(int bound, int depth) {
   // Step 4.
   const int eval = currentState->eval;
   if (eval + 5 >= bound) return eval + 5;
-  return qsearchMoves<C>(bound, depth, key, eval, hashMove);
+  return qsearchMoves<C>(bound, depth, eval, hashMove);
 }
 
 // Zero-window quiescence search, side to move in check.
