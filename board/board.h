@@ -191,7 +191,10 @@ constexpr PackedScore packScore(int opening, int endgame) {
   return PackedScore(uint32_t(opening) * 65536u + uint32_t(endgame));
 }
 constexpr int endgameOf(PackedScore s) { return int16_t(uint16_t(uint32_t(s) & 0xFFFF)); }
-constexpr int openingOf(PackedScore s) { return (s >> 16) + ((uint32_t(s) >> 15) & 1); }
+// The opening half: the high half plus the borrow of a negative endgame,
+// taken by adding half a unit before the shift (exact for every opening and
+// endgame of -32768..32767).
+constexpr int openingOf(PackedScore s) { return int32_t(uint32_t(s) + 0x8000u) >> 16; }
 // Phase blend: (p * opening + (32 - p) * endgame) / 32, truncating toward zero
 // (the numerator formed with one product).
 constexpr int blendScore(PackedScore s, int phase) {

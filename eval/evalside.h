@@ -65,6 +65,9 @@ struct PieceContext {
   Bitboard kingBit[2];      // the square of the colour's king
 };
 
-// Terms scored after both sides' pieces (king safety, trapped rooks,
-// threats, edge kings, passed pawns), from white's view.
-PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry);
+namespace twin {
+// Every piece term of side C, from C's view, adding to the context
+// (eval/pieces.cpp).
+template <int C>
+PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry);
+}  // namespace twin

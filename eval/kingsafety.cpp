@@ -1,7 +1,9 @@
 // vestral — evaluation: the terms of a full evaluation that need both sides'
 // attack sets complete: loose pawns by the king, trapped rooks, king safety
 // (shelter and king-zone attack), threats, kings on the edge file and the
-// dynamic value of passed pawns.
+// dynamic value of passed pawns; and the piece pass that runs both sides'
+// piece terms (eval/pieces.cpp) before them, here so that the final terms
+// are inlined into it rather than called with their own register saves.
 #include "eval/eval.h"
 #include "eval/evalside.h"
 
@@ -134,7 +136,51 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
 
 }  // namespace twin
 
-// Final terms 2 to 8 of both sides, from white's view.
-PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
-  return twin::finalTerms<WHITE>(x, entry) - twin::finalTerms<BLACK>(x, entry);
+// The piece terms and king safety of both sides (white's view); fills the
+// attack, checker and blocker sets of the current record.
+PackedScore evaluatePieces(const PawnEntry* entry) {
+  const Bitboard* bb = board.bitboards;
+  const Square whiteKing = board.whiteKingSquare, blackKing = board.blackKingSquare;
+  PieceContext x;
+
+  // Set-up. Pawn attacks, pawn checks, and a zero-weight king-zone attacker
+  // for pawns that reach the enemy king's neighbourhood.
+  x.pawnAttacks[WHITE] = Colour<WHITE>::pawnAttackSet(bb[BELpesh]);
+  x.pawnAttacks[BLACK] = Colour<BLACK>::pawnAttackSet(bb[CHEpesh]);
+  x.attacks[WHITE] = x.pawnAttacks[WHITE];
+  x.attacks[BLACK] = x.pawnAttacks[BLACK];
+  x.checkers[WHITE] = bb[BELpesh] & blackPawnAttacks[blackKing];
+  x.checkers[BLACK] = bb[CHEpesh] & whitePawnAttacks[whiteKing];
+  x.blockers[WHITE] = x.blockers[BLACK] = 0;
+  x.zoneAttackers[WHITE] = (x.pawnAttacks[WHITE] & kingAttacks[blackKing]) != 0;
+  x.zoneAttackers[BLACK] = (x.pawnAttacks[BLACK] & kingAttacks[whiteKing]) != 0;
+  x.zoneWeight[WHITE] = x.zoneWeight[BLACK] = 0;
+  x.threats[WHITE] = x.threats[BLACK] = 0;
+  x.kingZone[WHITE] = kingAttacks[whiteKing];
+  x.kingZone[BLACK] = kingAttacks[blackKing];
+  x.kingBit[WHITE] = bit(whiteKing);
+  x.kingBit[BLACK] = bit(blackKing);
+
+  // White's pieces, then black's.
+  PackedScore score = twin::pieceTerms<WHITE>(x, entry);
+  score -= twin::pieceTerms<BLACK>(x, entry);
+
+  // Final step 1. The kings' neighbourhoods; touching kings check each other.
+  x.attacks[WHITE] |= x.kingZone[WHITE];
+  x.attacks[BLACK] |= x.kingZone[BLACK];
+  if (x.kingZone[WHITE] & x.kingBit[BLACK]) {
+    x.checkers[WHITE] |= x.kingBit[WHITE];
+    x.checkers[BLACK] |= x.kingBit[BLACK];
+  }
+
+  score += twin::finalTerms<WHITE>(x, entry) - twin::finalTerms<BLACK>(x, entry);
+
+  PositionState* st = currentState;
+  st->whiteAttacks = x.attacks[WHITE];
+  st->blackAttacks = x.attacks[BLACK];
+  st->blackKingCheckers = x.checkers[WHITE];
+  st->whiteKingCheckers = x.checkers[BLACK];
+  st->blackKingBlockers = x.blockers[WHITE];
+  st->whiteKingBlockers = x.blockers[BLACK];
+  return score;
 }

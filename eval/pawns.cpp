@@ -4,11 +4,14 @@
 // pawns, passed and unopposed pawns with king distances, colour-complex
 // weights for the bishop terms, draw factors and king shelter.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/platform.h"
 #include "eval/pawnview.h"
+#include "eval/shelter.h"
 
 PawnEntry* PawnHash = nullptr;
 
@@ -120,11 +123,12 @@ constexpr KingBoxes KING_BOXES = makeKingBoxes();
 
 // The smallest king distance from k to a pawn, white pawns by the white
 // rule and black pawns (given mirrored by rank) by the black one; 10000
-// without pawns.
+// without pawns. The scan starts at distance 3: distance 0 is the king's own
+// square, where no pawn stands.
 int nearestPawn(Square k, Bitboard white, Bitboard blackMirrored) {
   const Bitboard* forWhite = KING_BOXES.within[k];
   const Bitboard* forBlack = KING_BOXES.within[k ^ 56];
-  for (int i = 0; i < 15; i++)
+  for (int i = 1; i < 15; i++)
     if ((white & forWhite[i]) | (blackMirrored & forBlack[i])) return 3 * i;
   return 10000;
 }
@@ -137,9 +141,19 @@ int nearestPawn(Square k, Bitboard white, Bitboard blackMirrored) {
 struct PawnStructure {
   Bitboard whitePawnsFlipped, blackPawns;
   PackedScore score;  // white's view
-  // By colour (WHITE / BLACK).
-  uint8_t lightWeight[2], darkWeight[2], passedFiles[2], drawFactor[2];
+  // The entry's eight byte fields in the entry's order (light and dark
+  // weights of white, then of black; passed files and draw factors by
+  // colour), copied into it as one block.
+  uint8_t bytes[8];
+  static constexpr int lightWeight(int c) { return c == WHITE ? 0 : 2; }
+  static constexpr int darkWeight(int c) { return c == WHITE ? 1 : 3; }
+  static constexpr int passedFiles(int c) { return c == WHITE ? 4 : 5; }
+  static constexpr int drawFactor(int c) { return c == WHITE ? 6 : 7; }
 };
+static_assert(offsetof(PawnEntry, blackDarkWeight) - offsetof(PawnEntry, whiteLightWeight) == 3 &&
+                  offsetof(PawnEntry, blackPassedFiles) - offsetof(PawnEntry, whiteLightWeight) == 5 &&
+                  offsetof(PawnEntry, blackDrawFactor) - offsetof(PawnEntry, whiteLightWeight) == 7,
+              "the entry's byte fields lie as in PawnStructure::bytes");
 constexpr int STRUCTURE_CACHE_SIZE = 1024;
 PawnStructure structureCache[STRUCTURE_CACHE_SIZE];
 
@@ -233,11 +247,11 @@ PackedScore pawnStructure(PawnStructure& ps) {
 
   // Step 8. Draw factor of a thin structure.
   const int enemyFiles = filesOf(E);
-  ps.drawFactor[C] = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
-                             DRAW_STEP[popCount(Bitboard(ownFiles))]);
-  ps.lightWeight[C] = uint8_t(weights);
-  ps.darkWeight[C] = uint8_t(weights >> 8);
-  ps.passedFiles[C] = uint8_t(passedFiles);
+  ps.bytes[PawnStructure::drawFactor(C)] = uint8_t(DRAW_STEP[popCount(Bitboard(ownFiles & ~enemyFiles))] *
+                                                   DRAW_STEP[popCount(Bitboard(ownFiles))]);
+  ps.bytes[PawnStructure::lightWeight(C)] = uint8_t(weights);
+  ps.bytes[PawnStructure::darkWeight(C)] = uint8_t(weights >> 8);
+  ps.bytes[PawnStructure::passedFiles(C)] = uint8_t(passedFiles);
   return score;
 }
 
@@ -295,16 +309,9 @@ void evaluatePawns(PawnEntry* entry) {
     ps.blackPawns = black;
   }
   // Steps 3.7 (king distances), 6, 7 and 9 for each side.
-  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.passedFiles[WHITE]) -
-                      twin::kingTerms<BLACK>(entry, ps.passedFiles[BLACK]);
-  entry->whiteLightWeight = ps.lightWeight[WHITE];
-  entry->whiteDarkWeight = ps.darkWeight[WHITE];
-  entry->blackLightWeight = ps.lightWeight[BLACK];
-  entry->blackDarkWeight = ps.darkWeight[BLACK];
-  entry->whitePassedFiles = ps.passedFiles[WHITE];
-  entry->blackPassedFiles = ps.passedFiles[BLACK];
-  entry->whiteDrawFactor = ps.drawFactor[WHITE];
-  entry->blackDrawFactor = ps.drawFactor[BLACK];
+  PackedScore score = ps.score + twin::kingTerms<WHITE>(entry, ps.bytes[PawnStructure::passedFiles(WHITE)]) -
+                      twin::kingTerms<BLACK>(entry, ps.bytes[PawnStructure::passedFiles(BLACK)]);
+  std::memcpy(&entry->whiteLightWeight, ps.bytes, sizeof ps.bytes);
   // Steps 2, 3.1 and 5. King proximity: the nearest pawn of either colour.
   if (white | black) {
     const Bitboard blackMirrored = __builtin_bswap64(black);

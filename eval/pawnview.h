@@ -76,9 +76,3 @@ struct PawnView<BLACK> {
   }
   static constexpr Square turned(Square s) { return 63 - s; }
 };
-
-namespace twin {
-// Shelter penalty of colour C's king on k (eval/shelter.cpp).
-template <int C>
-int shelter(Square k);
-}  // namespace twin

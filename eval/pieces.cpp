@@ -309,53 +309,7 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
   return score;
 }
 
+template PackedScore pieceTerms<WHITE>(PieceContext&, const PawnEntry*);
+template PackedScore pieceTerms<BLACK>(PieceContext&, const PawnEntry*);
+
 }  // namespace twin
-
-// The piece terms and king safety of both sides (white's view); fills the
-// attack, checker and blocker sets of the current record.
-PackedScore evaluatePieces(const PawnEntry* entry) {
-  const Bitboard* bb = board.bitboards;
-  const Square whiteKing = board.whiteKingSquare, blackKing = board.blackKingSquare;
-  PieceContext x;
-
-  // Set-up. Pawn attacks, pawn checks, and a zero-weight king-zone attacker
-  // for pawns that reach the enemy king's neighbourhood.
-  x.pawnAttacks[WHITE] = Colour<WHITE>::pawnAttackSet(bb[BELpesh]);
-  x.pawnAttacks[BLACK] = Colour<BLACK>::pawnAttackSet(bb[CHEpesh]);
-  x.attacks[WHITE] = x.pawnAttacks[WHITE];
-  x.attacks[BLACK] = x.pawnAttacks[BLACK];
-  x.checkers[WHITE] = bb[BELpesh] & blackPawnAttacks[blackKing];
-  x.checkers[BLACK] = bb[CHEpesh] & whitePawnAttacks[whiteKing];
-  x.blockers[WHITE] = x.blockers[BLACK] = 0;
-  x.zoneAttackers[WHITE] = (x.pawnAttacks[WHITE] & kingAttacks[blackKing]) != 0;
-  x.zoneAttackers[BLACK] = (x.pawnAttacks[BLACK] & kingAttacks[whiteKing]) != 0;
-  x.zoneWeight[WHITE] = x.zoneWeight[BLACK] = 0;
-  x.threats[WHITE] = x.threats[BLACK] = 0;
-  x.kingZone[WHITE] = kingAttacks[whiteKing];
-  x.kingZone[BLACK] = kingAttacks[blackKing];
-  x.kingBit[WHITE] = bit(whiteKing);
-  x.kingBit[BLACK] = bit(blackKing);
-
-  // White's pieces, then black's.
-  PackedScore score = twin::pieceTerms<WHITE>(x, entry);
-  score -= twin::pieceTerms<BLACK>(x, entry);
-
-  // Final step 1. The kings' neighbourhoods; touching kings check each other.
-  x.attacks[WHITE] |= x.kingZone[WHITE];
-  x.attacks[BLACK] |= x.kingZone[BLACK];
-  if (x.kingZone[WHITE] & x.kingBit[BLACK]) {
-    x.checkers[WHITE] |= x.kingBit[WHITE];
-    x.checkers[BLACK] |= x.kingBit[BLACK];
-  }
-
-  score += finalTerms(x, entry);
-
-  PositionState* st = currentState;
-  st->whiteAttacks = x.attacks[WHITE];
-  st->blackAttacks = x.attacks[BLACK];
-  st->blackKingCheckers = x.checkers[WHITE];
-  st->whiteKingCheckers = x.checkers[BLACK];
-  st->blackKingBlockers = x.blockers[WHITE];
-  st->whiteKingBlockers = x.blockers[BLACK];
-  return score;
-}

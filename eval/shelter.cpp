@@ -1,22 +1,12 @@
 // vestral — king shelter: the penalty for a king whose three nearest files
 // lack own pawns close by, face advancing enemy pawns, or whose diagonal
-// toward the centre is bare. One record per king file names the three files
-// (edge side, middle, centre side) and holds the penalty arrays, indexed by
-// the rank of a pawn counted from the king's side (0 = no such pawn).
-// Each array also carries the no-pawn value at index 8, where the rank scan
-// of an empty set lands, so that no test for an empty set is needed.
-#include "eval/pawnview.h"
-
-namespace {
-
-struct ShelterRecord {
-  Bitboard files[3];  // edge side, middle, centre side
-  uint8_t own[3][9];
-  uint8_t enemy[3][9];
-  uint8_t diagonal[9];
-};
+// toward the centre is bare. This file builds the records by king file
+// (eval/shelter.h describes them and scores a king square).
+#include "eval/shelter.h"
 
 ShelterRecord shelterRecords[8];
+
+namespace {
 
 constexpr uint8_t OWN_PENALTY[3][8] = {
     {30, 0, 5, 15, 20, 25, 25, 25},
@@ -57,36 +47,6 @@ void initKingShelter() {
   }
 }
 
-namespace twin {
-
-// Shelter penalty of colour C's king standing on k with the current pawns.
-template <int C>
-int shelter(Square k) {
-  using Me = Colour<C>;
-  using View = PawnView<C>;
-  const ShelterRecord& rec = shelterRecords[fileOf(k)];
-  const Bitboard own = board.bitboards[Me::PAWN] & View::ranksFromRelative(Me::relativeRank(k));
-  const Bitboard enemy = board.bitboards[Me::E_PAWN];
-  // Step 1. Own pawns: the nearest one on or in front of the king's rank.
-  int ownSum = 0, storm = 0;
-  for (int i = 0; i < 3; i++) {
-    ownSum += rec.own[i][View::rearmostRank(own & rec.files[i])];
-    // Step 2. Enemy storm: the enemy pawn nearest to our side on the file.
-    storm += rec.enemy[i][View::rearmostRank(enemy & rec.files[i])];
-  }
-  if (ownSum == 0) ownSum = 10;
-  // Step 3. The diagonal toward the centre, forward of the king: `own`
-  // holds no pawn behind the king's rank, so of the two rays in
-  // centreDiagonals only the forward one counts.
-  const int diagonal = rec.diagonal[View::rearmostRank(own & centreDiagonals[k])];
-  // Step 4.
-  return ownSum + storm + diagonal;
-}
-
-template int shelter<WHITE>(Square);
-template int shelter<BLACK>(Square);
-
-}  // namespace twin
-
+// The shelter penalty of a white (black) king standing on kingSquare.
 int shelterWhite(Square kingSquare) { return twin::shelter<WHITE>(kingSquare); }
 int shelterBlack(Square kingSquare) { return twin::shelter<BLACK>(kingSquare); }
