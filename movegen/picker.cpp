@@ -117,7 +117,8 @@ inline void rankGroups(const Move* list, int padded, int i, Move* out) {
   constexpr Move FLIP = 0x80000000u;
   SignedLanes group[G];
   Lanes larger[G] = {};
-  std::memcpy(group, list + i, sizeof group);
+  // One load per group (a copy of the whole array goes through the stack).
+  for (int g = 0; g < G; ++g) std::memcpy(&group[g], list + i + 8 * g, sizeof group[g]);
   for (int j = 0; j < padded; j += 8)
     for (int k = 0; k < 8; ++k) {
       const int32_t word = int32_t(list[j + k]);

@@ -11,6 +11,9 @@ namespace twin {
 namespace {
 
 // Gives the hash move the top place of a capture list (upper half 0xFFFF).
+// Its word then carries the gain-class bits too, so that the capture loops'
+// test of those bits keeps it.
+static_assert((GAIN_CLASS & 0xFFFF0000u) == GAIN_CLASS, "the gain class lies in the upper half of a word");
 inline void hashMoveFirstInCaptures(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
@@ -130,7 +133,7 @@ int qsearchPv(int alpha, int beta, int depth) {
   // Step 7. Winning and even captures now, the others deferred.
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
-    if ((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || exchangeTest<C>(move)) {
+    if ((move & GAIN_CLASS) != 0 || exchangeTest<C>(move)) {  // the hash move has its class bits
       if (searchCapture(move)) return value;
     } else if (deferredCount < 256) {
       deferred[deferredCount++] = move;
@@ -273,27 +276,17 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   return best;
 }
 
-// Zero-window quiescence search, side to move not in check.
+namespace {
+
+// The moves of a zero-window quiescence node not in check, once the
+// prologue (qsearch below) has not ended it. Out of line so that the
+// prologue, which ends most nodes, saves and restores no registers.
 template <int C>
-int qsearch(int bound, int depth) {
+[[gnu::noinline]] int qsearchMoves(int bound, int depth, int eval, int hashMove) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (isDrawn()) return 0;
-  // Step 2.
-  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-
-  // Step 3.
   const uint64_t key = currentState->key;
-  int hashMove = 0, stored = 0;
-  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
-
-  // Step 4.
-  const int eval = currentState->eval;
   int best = eval + 5;
-  if (best >= bound) return best;
 
   // Step 5. The 165 margin counts only when a pawn target is attacked.
   Bitboard targets = board.bitboards[T::ENEMY];
@@ -307,13 +300,12 @@ int qsearch(int bound, int depth) {
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
 
-  // Step 7. Losing captures are dropped, unless they may uncover a check.
+  // Step 7. Losing captures are dropped, unless they may uncover a check
+  // (the hash move has its class bits).
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
-    if (!((move & GAIN_CLASS) != 0 || isSameMove(move, hashMove) || (discoverers & bit(moveFrom(move))) ||
-          exchangeTest<C>(move)))
-      continue;
+    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
     if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
     const int value =
         givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
@@ -350,6 +342,29 @@ int qsearch(int bound, int depth) {
   // Step 9.
   hashStoreUpper(key, 1, best);
   return best;
+}
+
+}  // namespace
+
+// Zero-window quiescence search, side to move not in check.
+template <int C>
+int qsearch(int bound, int depth) {
+  if (heightExhausted()) return currentState->eval;
+
+  // Step 1.
+  if (isDrawn()) return 0;
+  // Step 2.
+  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
+
+  // Step 3.
+  const uint64_t key = currentState->key;
+  int hashMove = 0, stored = 0;
+  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
+
+  // Step 4.
+  const int eval = currentState->eval;
+  if (eval + 5 >= bound) return eval + 5;
+  return qsearchMoves<C>(bound, depth, eval, hashMove);
 }
 
 // Zero-window quiescence search, side to move in check.
