@@ -108,13 +108,16 @@ void sortQuiets(Move* list, Move* end, Move hashMove, Move killer1, Move killer2
 typedef uint32_t Lanes __attribute__((vector_size(32)));
 typedef int32_t SignedLanes __attribute__((vector_size(32)));
 
+// The top bit of a word: flipped, it makes the signed order of the words
+// their unsigned order (see rankQuiets).
+constexpr Move FLIP = 0x80000000u;
+
 // Ranks G groups of eight words of a list with flipped top bits (see
 // rankQuiets), starting at word i: each list word up to the padded end is
 // compared with all G groups at once, and every word of the groups goes to
 // out at its rank, the number of larger words.
 template <int G>
 inline void rankGroups(const Move* list, int padded, int i, Move* out) {
-  constexpr Move FLIP = 0x80000000u;
   SignedLanes group[G];
   Lanes larger[G] = {};
   // One load per group (a copy of the whole array goes through the stack).
@@ -145,7 +148,6 @@ void rankQuiets(Move* list, Move* end, Move* out, Move hashMove, Move killer1, M
   // which orders them as the unsigned words (the processors compare signed
   // lanes in one instruction). A dropped or padding entry becomes the
   // smallest number, larger than no word.
-  constexpr Move FLIP = 0x80000000u;
   int kept = 0;
   for (int i = 0; i < padded; ++i) {
     const Move low = list[i] & MOVE_MASK;

@@ -86,7 +86,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
     const int value = -cutNodeChild<O>(1 - b, r);
     unmakeNull();
     if (value >= b) {
-      if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, clampDepth(depth), value);
+      if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, depth, value);
       return value;
     }
   }
@@ -158,7 +158,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
         historyBonus(move, depth);
         updateKillers(move);
       }
-      storeFailHigh<EXCLUSION>(key, move, clampDepth(depth), value);
+      storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;
     }
     // Step 6.8.
@@ -168,7 +168,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
   // Step 7. Only a full generation can prove a stalemate (never in an
   // exclusion search: the excluded move is legal).
   if (!EXCLUSION && i == 0 && picker.stage <= 7) return 0;
-  hashStoreUpper(key, clampDepth(depth), b - 1);
+  hashStoreUpper(key, depth, b - 1);
   return b - 1;
 }
 
@@ -240,7 +240,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
     // Step 5.5.
     unmakeFor<C>(move);
     if (value >= b) {
-      storeFailHigh<EXCLUSION>(key, move, clampDepth(depth), value);
+      storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;
     }
     ++i;
@@ -248,7 +248,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
   }
 
   // Step 6.
-  hashStoreUpper(key, clampDepth(depth), best);
+  hashStoreUpper(key, depth, best);
   return best;
 }
 

@@ -200,9 +200,6 @@ inline int maxBoundDepth(const HashEntry& e) {
 inline bool boundBeyondScores(int bound) { return unsigned(bound) + 29999u > 2u * 29999u; }
 inline int nearestScoreLimit(int bound) { return bound < 0 ? -29999 : 29999; }
 
-// Depths above 255 do not fit a table entry.
-inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
-
 // Near the top of the state stack a node returns its static evaluation.
 // (A comparison of the record pointer with a fixed address.)
 inline bool heightExhausted() { return currentState >= stateStack + MAX_SEARCH_HEIGHT; }

@@ -61,7 +61,7 @@ int cutNode(int b, int depth) {
     const int value = -allNodeChild<O>(1 - b, r);
     unmakeNull();
     if (value >= b) {
-      if (hashMove == 0) hashStoreLower(key, 0, clampDepth(depth), value);
+      if (hashMove == 0) hashStoreLower(key, 0, depth, value);
       return value;
     }
   }
@@ -144,7 +144,7 @@ int cutNode(int b, int depth) {
         historyBonus(move, depth);
         updateKillers(move);
       }
-      hashStoreLower(key, move, clampDepth(depth), value);
+      hashStoreLower(key, move, depth, value);
       return value;
     }
     // Step 8.8.
@@ -153,7 +153,7 @@ int cutNode(int b, int depth) {
 
   // Step 9. Only a full generation can prove a stalemate.
   if (i == 0 && picker.stage <= 7) return 0;
-  hashStoreCutUpper(clampDepth(depth), b - 1);
+  hashStoreCutUpper(depth, b - 1);
   return b - 1;
 }
 
@@ -234,7 +234,7 @@ int cutNodeInCheck(int b, int depth) {
     // Step 6.5.
     unmakeFor<C>(move);
     if (value >= b) {
-      hashStoreLower(key, move, clampDepth(depth), value);
+      hashStoreLower(key, move, depth, value);
       return value;
     }
     ++i;
@@ -242,7 +242,7 @@ int cutNodeInCheck(int b, int depth) {
   }
 
   // Step 7.
-  hashStoreCutUpper(clampDepth(depth), best);
+  hashStoreCutUpper(depth, best);
   return best;
 }
 

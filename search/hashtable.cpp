@@ -31,7 +31,7 @@ constexpr size_t HASH_TABLE_BYTES = size_t(HASH_ENTRIES) * sizeof(HashEntry);
 
 inline uint32_t keyHighOf(uint64_t key) { return uint32_t(key >> 32); }
 inline uint16_t storedMove(Move move) { return uint16_t(move & MOVE_MASK); }
-inline uint8_t storedDepth(int depth) { return uint8_t(twin::clampDepth(depth)); }
+inline uint8_t storedDepth(int depth) { return uint8_t(clampDepth(depth)); }
 
 // Replacement score of a PV hash entry: the main table's formula with the
 // entry's single depth.

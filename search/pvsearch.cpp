@@ -9,17 +9,36 @@ namespace twin {
 
 namespace {
 
-// The search of a move's child at depth d: pvSearch, which at one half ply
-// or less takes its first steps (the height limit and the bounds) and hands
-// the node to the quiescence search. Those steps are taken here for such a
-// child, without the call of the full routine.
+// The first steps of pvSearch (the height limit, the bounds and, at one
+// half ply or less, the hand-off to the quiescence search). True when they
+// end the node, its value then in `value`.
+template <int C>
+[[gnu::always_inline]] inline bool pvSearchFirstStepsEnd(int alpha, int beta, int depth, bool inCheck,
+                                                         int& value) {
+  if (heightExhausted()) {
+    value = currentState->eval;
+    return true;
+  }
+  // Step 1.
+  if (beta < -30000 || alpha > 30000) {
+    value = beta < -30000 ? -30000 : 30000;
+    return true;
+  }
+  // Step 2.
+  if (depth > 1) return false;
+  value = inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
+  return true;
+}
+
+// The search of a move's child at depth d. A child of one half ply or less
+// ends in pvSearch's first steps, taken here without the call of the full
+// routine.
 template <int C>
 inline int pvSearchChild(int alpha, int beta, int depth, bool inCheck) {
   if (depth > 1) return pvSearch<C>(alpha, beta, depth, inCheck);
-  if (heightExhausted()) return currentState->eval;
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
-  return inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
+  int value = 0;
+  pvSearchFirstStepsEnd<C>(alpha, beta, depth, inCheck, value);
+  return value;
 }
 
 }  // namespace
@@ -30,13 +49,8 @@ template <int C>
 int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
-  // Step 2.
-  if (depth <= 1) return inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
+  // Steps 1 and 2.
+  if (int value; pvSearchFirstStepsEnd<C>(alpha, beta, depth, inCheck, value)) return value;
   // Step 3.
   if (isDrawn()) return 0;
 

@@ -278,6 +278,29 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
 
 namespace {
 
+// Steps 1 to 3 of both zero-window quiescence searches (with the height
+// limit before them): the draw test, the bounds beyond the scores and the
+// probe. True when they end the node, its value then in `value`; otherwise
+// `hashMove` holds the table's move.
+[[gnu::always_inline]] inline bool zeroWindowQuiescenceEnds(int bound, int& hashMove, int& value) {
+  if (heightExhausted()) {
+    value = currentState->eval;
+    return true;
+  }
+  // Step 1.
+  if (isDrawn()) {
+    value = 0;
+    return true;
+  }
+  // Step 2.
+  if (boundBeyondScores(bound)) {
+    value = nearestScoreLimit(bound);
+    return true;
+  }
+  // Step 3.
+  return probeQuiescence<false>(currentState->key, bound - 1, bound, hashMove, value);
+}
+
 // The moves of a zero-window quiescence node not in check, once the
 // prologue (qsearch below) has not ended it. Out of line so that the
 // prologue, which ends most nodes, saves and restores no registers.
@@ -349,17 +372,8 @@ template <int C>
 // Zero-window quiescence search, side to move not in check.
 template <int C>
 int qsearch(int bound, int depth) {
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (isDrawn()) return 0;
-  // Step 2.
-  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-
-  // Step 3.
-  const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
+  if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
 
   // Step 4.
   const int eval = currentState->eval;
@@ -372,17 +386,9 @@ template <int C>
 int qsearchInCheck(int bound, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (isDrawn()) return 0;
-  // Step 2.
-  if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-
-  // Step 3.
-  const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
-  if (probeQuiescence<false>(key, bound - 1, bound, hashMove, stored)) return stored;
+  if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
+  const uint64_t key = currentState->key;
 
   // Step 4.
   const int eval = currentState->eval;

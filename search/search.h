@@ -57,13 +57,15 @@ unsigned replacementScore(const HashEntry& e);
 // The two most frequent stores take a depth in the entries' range 0..255;
 // hashStoreUpper and hashStoreLower clamp it in the caller, where a
 // constant depth (the quiescence searches store depth 1) needs no test.
+// Depths above 255 do not fit a table entry.
+inline int clampDepth(int depth) { return depth > 255 ? 255 : depth; }
 void hashStoreUpperClamped(uint64_t key, uint8_t depth, int value);
 void hashStoreLowerClamped(uint64_t key, Move move, uint8_t depth, int value);
 inline void hashStoreUpper(uint64_t key, int depth, int value) {
-  hashStoreUpperClamped(key, uint8_t(depth > 255 ? 255 : depth), value);
+  hashStoreUpperClamped(key, uint8_t(clampDepth(depth)), value);
 }
 inline void hashStoreLower(uint64_t key, Move move, int depth, int value) {
-  hashStoreLowerClamped(key, move, uint8_t(depth > 255 ? 255 : depth), value);
+  hashStoreLowerClamped(key, move, uint8_t(clampDepth(depth)), value);
 }
 void hashStoreExact(Move move, int depth, int value);
 void hashStoreAllLower(Move move, int depth, int value);
