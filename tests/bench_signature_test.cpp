@@ -27,4 +27,15 @@ TEST(BenchSignature, NodeCountAtTheTestDepth) {
   EXPECT_NE(output.find("Nodes/second    : "), std::string::npos);
 }
 
+// The memory walk that tells whether the machine is quiet enough to time:
+// one line with the size and the time per step, and nothing but a message
+// on standard error for a size it cannot take.
+TEST(BenchSignature, MemoryWalkReportsItsLatency) {
+  const std::string output = enginetest::programOutput(VESTRAL_TOOLS_BINARY, {"memwalk", "1"});
+  EXPECT_EQ(output.rfind("memwalk: 1 MB, ", 0), 0u) << output;
+  EXPECT_NE(output.find(" ns per step\n"), std::string::npos) << output;
+  for (const char* bad : {"0", "1025", "4x", ""})
+    EXPECT_EQ(enginetest::programOutput(VESTRAL_TOOLS_BINARY, {"memwalk", bad}), "") << bad;
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// vestral-tools — the developer program: perft, show, eval, bench, match.
+// vestral-tools — the developer program: perft, show, eval, bench, match,
+// memwalk.
 #include <cstdio>
 #include <cstring>
 
@@ -28,6 +29,7 @@ const Subcommand subcommands[] = {
     {"eval", evalMain, "eval \"<FEN>\""},
     {"bench", benchMain, "bench [depth]"},
     {"match", matchMain, "match [--engine1 CMD] [--engine2 CMD] [--games N] [--tc S+INC] ... (match --help)"},
+    {"memwalk", memwalkMain, "memwalk [megabytes]"},
 };
 
 int usage() {
