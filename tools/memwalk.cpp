@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
+#include "board/board.h"
 #include "board/platform.h"
 #include "tools/tools.h"
 
@@ -21,14 +23,6 @@ namespace {
 
 constexpr size_t LINE_BYTES = 64;
 constexpr long STEPS = 4000000;
-
-// A fixed-seed generator, so that every run walks the same order.
-uint64_t nextRandom(uint64_t& state) {
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  return state;
-}
 
 }  // namespace
 
@@ -52,20 +46,15 @@ int memwalkMain(int argc, char** argv) {
   }
 
   // Step 1. One cycle through every line (Sattolo's shuffle of the
-  // identity): each line holds the offset of the next.
+  // identity): each line holds the offset of the next. The engine's key
+  // generator, already past the keys, makes every run walk the same order.
   size_t* const order = static_cast<size_t*>(std::malloc(lines * sizeof(size_t)));
   if (order == nullptr) {
     std::fprintf(stderr, "memwalk: cannot allocate the walk order\n");
     return 1;
   }
   for (size_t i = 0; i < lines; i++) order[i] = i;
-  uint64_t seed = 0x9E3779B97F4A7C15ULL;
-  for (size_t i = lines - 1; i > 0; i--) {
-    const size_t j = size_t(nextRandom(seed) % i);
-    const size_t t = order[i];
-    order[i] = order[j];
-    order[j] = t;
-  }
+  for (size_t i = lines - 1; i > 0; i--) std::swap(order[i], order[size_t(nextRandom() % i)]);
   for (size_t i = 0; i < lines; i++)
     *reinterpret_cast<size_t*>(buffer + order[i] * LINE_BYTES) = order[(i + 1) % lines] * LINE_BYTES;
   std::free(order);
