@@ -30,14 +30,15 @@ while [ "$i" -lt "$rounds" ]; do
   # The reference prints its totals on standard error.
   theirs=$($pin "$reference" bench 16 1 11 2>&1 >/dev/null | sed -n 's/^Nodes\/second *: //p')
   [ -n "$ours" ] && [ -n "$theirs" ] || { echo "bench-ratio: a bench printed no node rate" >&2; exit 1; }
-  echo "round $i: vestral $ours nodes/s, reference $theirs nodes/s, ratio $(echo "$ours $theirs" | awk '{printf "%.3f", $1 / $2}'), 4 MB walk ${walk:--} ns"
-  echo "$ours $theirs" >>"${TMPDIR:-/tmp}/bench-ratio.$$"
+  ratio=$(echo "$ours $theirs" | awk '{printf "%.6f", $1 / $2}')
+  echo "round $i: vestral $ours nodes/s, reference $theirs nodes/s, ratio $(printf '%.3f' "$ratio"), 4 MB walk ${walk:--} ns"
+  echo "$ours $theirs $ratio" >>"${TMPDIR:-/tmp}/bench-ratio.$$"
 done
 awk '{a += $1; b += $2} END {printf "mean: vestral %.0f nodes/s, reference %.0f nodes/s, ratio %.3f\n", a / NR, b / NR, a / b}' \
   "${TMPDIR:-/tmp}/bench-ratio.$$"
 # The rounds' ratios in ascending order; the median is the middle one (the
 # mean of the middle two for an even count).
-awk '{printf "%.6f\n", $1 / $2}' "${TMPDIR:-/tmp}/bench-ratio.$$" | sort -n |
+cut -d ' ' -f 3 "${TMPDIR:-/tmp}/bench-ratio.$$" | sort -n |
   awk '{r[NR] = $1} END {m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
     printf "median of %d rounds: ratio %.3f (range %.3f to %.3f)\n", NR, m, r[1], r[NR]}'
 rm -f "${TMPDIR:-/tmp}/bench-ratio.$$"
