@@ -1,12 +1,23 @@
 // Analysis: an infinite search of the position on the board, its info
-// lines kept by depth, Stop, and a position set from a FEN.
+// lines kept by depth, Stop, and a position set from a FEN. Like play.js it
+// changes the state and asks for a redraw through its hooks, without
+// importing the renderer.
 import { Chess } from "./vendor/chess.js";
 import { FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { pvToSan, whiteScore } from "./uci.js";
 import { analysis, fenAt, page, play, positionCommand, record, resetRecord, sideName } from "./state.js";
-import { render, renderAnalysis, setEval, showStatus } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
+
+// The drawing analysis asks for, set by main.js: the whole page after a
+// change, the analysis table alone and the evaluation bar on each info
+// line, and a passing message in the status line.
+export const analysisHooks = {
+  redraw: () => {},
+  redrawAnalysis: () => {},
+  showEval: (score) => {},
+  showStatus: (text) => {},
+};
 
 // An infinite search of the position on the board (a running one is
 // stopped first); its info lines fill the table and the bar until Stop, or
@@ -18,15 +29,15 @@ export async function startAnalysis() {
   analysis.running = true;
   analysis.fen = fen;
   analysis.rows = new Map();
-  renderAnalysis();
-  render();
+  analysisHooks.redrawAnalysis();
+  analysisHooks.redraw();
   const plies = record.view;
   const search = page.engine.go(positionCommand(plies), "go infinite", (info) => {
     if (analysis.fen !== fen || info.depth === undefined || !info.pv) return;
     const score = whiteScore(info.score, side);
     analysis.rows.set(info.depth, { depth: info.depth, seldepth: info.seldepth, score, nodes: info.nodes, nps: info.nps, pv: pvToSan(fen, info.pv) });
-    if (score && !info.score.bound) setEval(score);
-    renderAnalysis();
+    if (score && !info.score.bound) analysisHooks.showEval(score);
+    analysisHooks.redrawAnalysis();
   });
   try {
     await search;
@@ -35,7 +46,7 @@ export async function startAnalysis() {
   }
   if (analysis.fen === fen && analysis.running) {
     analysis.running = false;
-    render();
+    analysisHooks.redraw();
   }
 }
 
@@ -44,7 +55,7 @@ export function stopAnalysis() {
   if (!analysis.running) return;
   analysis.running = false;
   page.engine.stop();
-  render();
+  analysisHooks.redraw();
 }
 
 // A new position from the FEN box (empty: the start position), checked by
@@ -56,18 +67,18 @@ export function setFen() {
   try {
     chess = new Chess(text);
   } catch (e) {
-    showStatus(`Not a position: ${e.message}`);
+    analysisHooks.showStatus(`Not a position: ${e.message}`);
     return;
   }
   const notToMove = chess.turn() === "w" ? "b" : "w";
   const king = chess.findPiece({ type: "k", color: notToMove })[0];
   if (king && chess.isAttacked(king, chess.turn())) {
-    showStatus(`Not a position: ${sideName(notToMove)} is in check with ${sideName(chess.turn())} to move.`);
+    analysisHooks.showStatus(`Not a position: ${sideName(notToMove)} is in check with ${sideName(chess.turn())} to move.`);
     return;
   }
   stopAnalysis();
   resetRecord(chess.fen(), { Event: "Analysis", Site: "vestral web page" });
   play.result = null;
-  render();
+  analysisHooks.redraw();
 }
 

@@ -8,12 +8,17 @@ import { Markers, MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/mark
 import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
-import { analysis, appendMove, fenAt, gameAt, page, play, record, sideToMove } from "./state.js";
-import { chargeClock, checkGameEnd, endGame, newGame, resign, startTurn } from "./play.js";
-import { setFen, startAnalysis, stopAnalysis } from "./analysis.js";
-import { redrawEval, render, showStatus, viewHooks } from "./view.js";
+import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, sideToMove } from "./state.js";
+import { checkGameEnd, endGame, newGame, playHooks, resign, startTurn } from "./play.js";
+import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
+import { redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
 
 const $ = (id) => document.getElementById(id);
+
+// The controllers draw through these hooks, main.js being the only module
+// that knows both them and the renderer.
+Object.assign(playHooks, { redraw: render, redrawClocks: renderClocks, showEval: setEval });
+Object.assign(analysisHooks, { redraw: render, redrawAnalysis: renderAnalysis, showEval: setEval, showStatus });
 
 // ---------------------------------------------------------------------------
 // The board.

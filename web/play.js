@@ -1,13 +1,20 @@
 // Play on the clock: a new game, the turns, the engine's moves on its own
 // clock, the flag, and the end of the game by the rules or by resignation.
+// It changes the state and asks for a redraw through playHooks; it never
+// imports the renderer (view.js), so that the drawing depends on the state
+// and not the other way round.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { parseCoordinates, whiteScore } from "./uci.js";
-import { appendMove, fenAt, liveGame, page, play, positionCommand, record, resetRecord, sideName, sideToMove } from "./state.js";
-import { render, renderClocks, setEval } from "./view.js";
+import { appendMove, chargeClock, fenAt, liveGame, page, play, positionCommand, record, resetRecord, runningClock, sideName, sideToMove } from "./state.js";
 import { stopAnalysis } from "./analysis.js";
 
 const $ = (id) => document.getElementById(id);
+
+// The drawing play asks for, set by main.js: the whole page after a
+// change, the clocks alone ten times a second, and the evaluation bar with
+// a score (White's view, or null) on each of the engine's info lines.
+export const playHooks = { redraw: () => {}, redrawClocks: () => {}, showEval: (score) => {} };
 
 // The chosen clock: base time and increment in milliseconds.
 function clockSetting() {
@@ -47,8 +54,8 @@ export async function newGame() {
   });
   page.orientation = play.human === "b" ? COLOR.black : COLOR.white;
   page.board.setOrientation(page.orientation);
-  setEval(null);
-  render();
+  playHooks.showEval(null);
+  playHooks.redraw();
   try {
     await page.engine.newGame();
   } catch {
@@ -65,7 +72,7 @@ export function startTurn() {
   if (!play.timer) play.timer = setInterval(tick, 100);
   const side = sideToMove();
   if (side !== play.human) engineMove(play.token);
-  render();
+  playHooks.redraw();
 }
 
 // The engine's turn: a search on the clocks as they stand, its move played
@@ -80,7 +87,7 @@ async function engineMove(token) {
     answer = await page.engine.go(positionCommand(), go, (info) => {
       if (info.score && !info.score.bound) {
         lastScore = whiteScore(info.score, side);
-        setEval(lastScore);
+        playHooks.showEval(lastScore);
       }
     });
   } catch {
@@ -102,20 +109,7 @@ async function engineMove(token) {
   appendMove(move, chess, lastScore);
   chargeClock(side);
   if (!checkGameEnd()) startTurn();
-  render();
-}
-
-// The clock of a side, with the running turn taken off.
-export function runningClock(side) {
-  if (!play.active || play.result) return play.clock[side];
-  const turn = sideToMove();
-  return side === turn ? play.clock[side] - (performance.now() - play.turnStart) : play.clock[side];
-}
-
-// The side that just moved pays for its turn and gains the increment.
-export function chargeClock(side) {
-  play.clock[side] -= performance.now() - play.turnStart;
-  play.clock[side] += play.increment;
+  playHooks.redraw();
 }
 
 // Ten times a second: the running clock is drawn, and a fallen flag ends
@@ -130,7 +124,7 @@ function tick() {
     const result = cannotMate(new Chess(fenAt(record.moves.length)), other) ? "1/2-1/2" : side === "w" ? "0-1" : "1-0";
     endGame(result, `${sideName(side)} ran out of time`, "time forfeit");
   }
-  renderClocks();
+  playHooks.redrawClocks();
 }
 
 // Whether `side` has too little material to mate by any series of legal
@@ -167,7 +161,7 @@ export function endGame(result, reason, termination = "normal") {
   play.timer = null;
   ++play.token;
   page.engine.stop();
-  render();
+  playHooks.redraw();
 }
 
 // The person resigns; a game the engine plays against itself is just

@@ -1,6 +1,7 @@
 // The page's state: the game record (a start position and the moves from
-// it, with chess.js for the rules), the state of play and of analysis, and
-// the engine and board the other modules share.
+// it, with chess.js for the rules), the state of play with its clocks and
+// of analysis, and the engine and board the other modules share. It
+// imports none of the page's other modules: they all read and change it.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 
@@ -63,6 +64,19 @@ export const play = {
 };
 export const analysis = { running: false, fen: null, rows: new Map() };
 
+// The clock of a side, with the running turn taken off.
+export function runningClock(side) {
+  if (!play.active || play.result) return play.clock[side];
+  const turn = sideToMove();
+  return side === turn ? play.clock[side] - (performance.now() - play.turnStart) : play.clock[side];
+}
+
+// The side that just moved pays for its turn and gains the increment.
+export function chargeClock(side) {
+  play.clock[side] -= performance.now() - play.turnStart;
+  play.clock[side] += play.increment;
+}
+
 // What the modules share: the engine (replaced when it is started again),
 // whether it has answered uciok, the board and its orientation.
 export const page = { engine: null, engineReady: false, board: null, orientation: COLOR.white };
@@ -100,7 +114,7 @@ export function positionCommand(plies = record.moves.length) {
   return moves.length ? `${base} moves ${moves.join(" ")}` : base;
 }
 
-
+// "White" or "Black" for "w" or "b".
 export function sideName(side) {
   return side === "w" ? "White" : "Black";
 }

@@ -1,13 +1,14 @@
 // Drawing the page from the state: the board and its last move, the
 // clocks, the status line, the move list, the PGN, the analysis table, the
-// evaluation bar and the score plot.
+// evaluation bar and the score plot. It reads the state and changes none of
+// the game; the controllers (play.js, analysis.js) do not import it but are
+// handed these routines by main.js.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
-import { analysis, fenAt, liveGame, page, play, record, sideName, sideToMove } from "./state.js";
-import { runningClock } from "./play.js";
+import { analysis, fenAt, liveGame, page, play, record, runningClock, sideName, sideToMove } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -183,7 +184,6 @@ export function setEval(score) {
   $("evalbar-text").textContent = score ? barLabel(score) : "";
   bar.setAttribute("aria-label", score ? `Evaluation: ${describeScore(score)}` : "Evaluation");
 }
-
 
 // The bar again, after the board has turned.
 export function redrawEval() {

@@ -6,11 +6,14 @@
 // a random mover ends with the right result and a PGN chess.js reads back;
 // bench in the page prints the native signature; a phone-width layout has
 // no sideways scrolling; a page without cross-origin isolation says why it
-// cannot run. Screenshots go to build/web/screenshots/.
+// cannot run. Screenshots go to build/web/screenshots/. Without a browser
+// it still checks that the page's modules import one another in one
+// direction only.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
+import { mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { Chess } from "chess.js";
 import { serve } from "../serve.mjs";
@@ -321,4 +324,27 @@ describe("the page in Chromium", { skip }, () => {
       plain.close();
     }
   });
+});
+
+// The page's own modules (web/*.js) import one another without a cycle:
+// state at the bottom, the renderer and the controllers on it, main.js on
+// top handing the renderer's routines to the controllers as hooks.
+test("the page's modules import one another without a cycle", () => {
+  const source = join(dirname(fileURLToPath(import.meta.url)), "..");
+  const imports = new Map();
+  for (const file of readdirSync(source).filter((f) => f.endsWith(".js"))) {
+    const text = readFileSync(join(source, file), "utf8");
+    const own = [...text.matchAll(/^import\s[^;]*?from\s+"\.\/([^"/]+\.js)"/gms)].map((m) => m[1]);
+    imports.set(file, own);
+  }
+  assert.ok(imports.get("main.js").includes("view.js"), "the import pattern no longer finds main.js's imports");
+  const done = new Set();
+  const visit = (file, path) => {
+    const at = path.indexOf(file);
+    assert.equal(at, -1, `import cycle: ${[...path.slice(at), file].join(" -> ")}`);
+    if (done.has(file)) return;
+    for (const next of imports.get(file) || []) visit(next, [...path, file]);
+    done.add(file);
+  };
+  for (const file of imports.keys()) visit(file, []);
 });
