@@ -32,20 +32,23 @@ void thinGameHistory(int current) {
 }
 
 // The first legal move of the side to move in generation order (evasions
-// when in check, else captures then quiet moves), or 0 when there is none.
+// when in check, else captures then quiet moves) that the go line's move
+// filter allows, else the first legal move, or 0 when there is none.
 Move firstLegalMove() {
   computeAttacks();
   Move list[MOVE_LIST_SIZE];
   listPseudoLegalMoves(list);
+  Move first = 0;
   for (const Move* m = list; *m; ++m) {
     const Move move = *m & MOVE_MASK;
     makeMove(move);
     computeAttacks();
     const bool legal = !moverLeftInCheck();
     unmakeMove(move);
-    if (legal) return move;
+    if (legal && rootMoveAllowed(move)) return move;
+    if (legal && first == 0) first = move;
   }
-  return 0;
+  return first;
 }
 
 // The move to report when the search was stopped before any root move was
@@ -94,6 +97,11 @@ void runSearch() {
       rootSearchWhite();
     else
       rootSearchBlack();
+    // A ponder search that ends by itself (a mate found, the last
+    // iteration) keeps its answer until "ponderhit" or "stop": a GUI
+    // expects no bestmove while it ponders. Without input polling (the
+    // benchmark, the fuzz harness) nothing can arrive to wait for.
+    while (pondering && pollInputDuringSearch) readAndDispatch();
   } catch (const SearchAbort&) {
   }
 

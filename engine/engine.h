@@ -37,6 +37,7 @@ void newGame();
 void positionCommand(const char* text);
 void playMoveList(const char* text);
 Move completeMoveKind(Move m);
+Move moveFromText(const char* token, size_t length);
 
 // Every pseudo-legal move of the side to move (evasions when in check, else
 // captures then quiet moves); the attack sets must be valid. Returns the
@@ -61,7 +62,17 @@ extern int64_t hardLimit, normalLimit, easyLimit, lateLimit, lastCpuLoadTime;
 // benchmark clears it so that its searches read nothing.
 extern uint8_t pollInputDuringSearch;
 
+// No node limit.
+constexpr uint64_t NO_NODE_LIMIT = ~uint64_t(0);
+
+extern uint64_t nodeLimit;  // the search ends once this many nodes are searched
+extern int mateLimit;       // moves of a mate that ends the search; 0: none asked
+extern uint8_t pondering;   // a "go ponder" search that has not had its "ponderhit"
+
 void goCommand(const char* line);
+void holdLimitsWhilePondering();
+void ponderHit();
+bool mateFound();
 void periodicCheck(int depth);
 void printCpuLoad(int64_t elapsed);
 

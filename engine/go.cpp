@@ -13,6 +13,9 @@
 int depthLimit = 255;
 int64_t hardLimit = UNLIMITED_TIME, normalLimit = UNLIMITED_TIME, easyLimit = UNLIMITED_TIME,
         lateLimit = UNLIMITED_TIME, lastCpuLoadTime;
+uint64_t nodeLimit = NO_NODE_LIMIT;
+int mateLimit = 0;
+uint8_t pondering = 0;
 uint8_t pollInputDuringSearch = 1;
 
 namespace {
@@ -77,26 +80,73 @@ int64_t capForMovesToGo(int64_t hard, int64_t T, int64_t moves) {
   return hard < 5000 ? 5000 : hard;
 }
 
+// The words a go line may carry. The moves after "searchmoves" run up to
+// the next of them.
+bool isGoKeyword(const Token& t) {
+  static const char* const words[] = {"depth",     "movetime", "wtime", "btime", "winc",   "binc",
+                                      "movestogo", "infinite", "nodes", "mate",  "ponder", "searchmoves"};
+  for (const char* w : words)
+    if (t.is(w)) return true;
+  return false;
+}
+
+// Reads the move texts after "searchmoves" into the root move filter, up to
+// the next go keyword or the line's end; returns the token that ends the
+// list. A text that names no move is skipped, and the root drops the words
+// that name no legal move.
+Token readSearchMoves(Token token) {
+  for (token = nextToken(token.end); token.length && !isGoKeyword(token); token = nextToken(token.end)) {
+    const Move word = moveFromText(token.text, token.length);
+    bool known = word == 0;
+    for (int k = 0; k < rootMoveFilterCount && !known; ++k) known = rootMoveFilter[k] == word;
+    if (!known && rootMoveFilterCount < ROOT_MOVES_SIZE) rootMoveFilter[rootMoveFilterCount++] = word;
+  }
+  return token;
+}
+
+// The limits a "go ponder" line holds back until "ponderhit".
+struct HeldLimits {
+  int depth, mate;
+  uint64_t nodes;
+  int64_t hard, normal, easy, late;
+} held;
+
 }  // namespace
 
-// Turns a go line into the depth limit and the four time limits.
+// Turns a go line into the depth, node and mate limits, the four time
+// limits and the root move filter; "ponder" holds the limits back.
 void goCommand(const char* line) {
   // Step 1.
   depthLimit = 255;
   hardLimit = UNLIMITED_TIME;
   lastCpuLoadTime = 0;
+  nodeLimit = NO_NODE_LIMIT;
+  mateLimit = 0;
+  pondering = 0;
+  rootMoveFilterCount = 0;
   int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesLeft = 0;
-  bool timeGiven[2] = {false, false};
+  bool timeGiven[2] = {false, false}, depthGiven = false, movetimeGiven = false;
 
   // Step 2. Tokens at runs of spaces; the first one is the command word.
   Token token = nextToken(line);
   for (token = nextToken(token.end); token.length; token = nextToken(token.end)) {
     if (token.is("infinite")) continue;
+    if (token.is("ponder")) {
+      pondering = 1;
+      continue;
+    }
+    if (token.is("searchmoves")) {
+      token = readSearchMoves(token);
+      if (!token.length) break;
+      token.end = token.text;  // the keyword that ended the list is read next
+      continue;
+    }
     const bool isDepth = token.is("depth"), isMovetime = token.is("movetime");
     const bool isWtime = token.is("wtime"), isBtime = token.is("btime");
     const bool isWinc = token.is("winc"), isBinc = token.is("binc");
-    const bool isMovesToGo = token.is("movestogo");
-    if (!(isDepth || isMovetime || isWtime || isBtime || isWinc || isBinc || isMovesToGo)) {
+    const bool isMovesToGo = token.is("movestogo"), isNodes = token.is("nodes"), isMate = token.is("mate");
+    if (!(isDepth || isMovetime || isWtime || isBtime || isWinc || isBinc || isMovesToGo || isNodes ||
+          isMate)) {
       std::printf("NYET: %.*s", int(token.length), token.text);
       std::fflush(stdout);
       endProgram(1);
@@ -108,9 +158,17 @@ void goCommand(const char* line) {
     if (isDepth) {
       const int d = toInt(digits);
       depthLimit = d < 1 ? 1 : d;
+      depthGiven = true;
     } else if (isMovetime) {
       const int ms = toInt(digits);
       hardLimit = int64_t(ms < 1 ? 1 : ms) * 1000;
+      movetimeGiven = true;
+    } else if (isNodes) {
+      const int64_t n = toInt64(digits);
+      nodeLimit = n < 0 ? 0 : uint64_t(n);
+    } else if (isMate) {
+      const int m = toInt(digits);
+      mateLimit = m < 1 ? 1 : m;
     } else if (isWtime || isBtime) {
       time[isWtime ? WHITE : BLACK] = saturatingMul(toInt64(digits), 1000);
       timeGiven[isWtime ? WHITE : BLACK] = true;
@@ -125,10 +183,18 @@ void goCommand(const char* line) {
   const int us = board.side;
   const int64_t T = time[us], I = increment[us];
 
+  // A mate search with neither a depth nor a clock ends at the latest
+  // after the iteration of 4N + 2 plies. A full-width search would need
+  // 2N - 1 plies, but this one prunes and reduces: over a suite of thirty
+  // mates in two to four moves the mate first showed at up to 4N plies.
+  if (mateLimit != 0 && !depthGiven && !movetimeGiven && !timeGiven[us])
+    depthLimit = mateLimit < 31 ? 4 * mateLimit + 2 : 127;
+
   // Step 4.
   if (!timeGiven[us]) {
     normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
     noClock = 1;
+    holdLimitsWhilePondering();
     return;
   }
 
@@ -151,7 +217,42 @@ void goCommand(const char* line) {
 
   // Step 7.
   noClock = 0;
+  holdLimitsWhilePondering();
 }
+
+// A ponder search runs like "go infinite": the go line's limits wait in
+// `held` until "ponderhit" starts them.
+void holdLimitsWhilePondering() {
+  if (!pondering) return;
+  held = HeldLimits{depthLimit, mateLimit, nodeLimit, hardLimit, normalLimit, easyLimit, lateLimit};
+  depthLimit = 255;
+  mateLimit = 0;
+  nodeLimit = NO_NODE_LIMIT;
+  hardLimit = normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
+}
+
+// "ponderhit": the move pondered on was played. The held limits start now:
+// the time limits count from this moment and the node limit from the nodes
+// searched so far. A limit the search has already passed (its depth, or a
+// mate it has found) ends it at once.
+void ponderHit() {
+  if (!searching || !pondering) return;
+  pondering = 0;
+  const int64_t elapsed = currentTimeMicros() - searchStartTime;
+  depthLimit = held.depth;
+  mateLimit = held.mate;
+  const uint64_t nodes = whiteNodes + blackNodes + nullNodes;
+  nodeLimit = held.nodes > NO_NODE_LIMIT - nodes ? NO_NODE_LIMIT : held.nodes + nodes;
+  hardLimit = saturatingAdd(held.hard, elapsed);
+  normalLimit = saturatingAdd(held.normal, elapsed);
+  easyLimit = saturatingAdd(held.easy, elapsed);
+  lateLimit = saturatingAdd(held.late, elapsed);
+  if (bestDepth / 2 >= depthLimit || mateFound()) abortSearch();
+}
+
+// A completed iteration has proved a mate in mateLimit moves or fewer for
+// the side to move.
+bool mateFound() { return mateLimit != 0 && bestScore > 28976 && (30001 - bestScore) / 2 <= mateLimit; }
 
 // Called every 4096th white and every 4096th black move (depth 0) and
 // after every root iteration (its depth in plies): enforces the limits,
@@ -164,8 +265,11 @@ void periodicCheck(int depth) {
   // Step 2.
   const int64_t elapsed = currentTimeMicros() - searchStartTime;
 
-  // Step 3.
-  if (depth == depthLimit) abortSearch();
+  // Step 3. The depth, node and mate limits. A depth the search has passed
+  // counts too: "ponderhit" may set the limit below the iteration reached.
+  if (depth >= depthLimit) abortSearch();
+  if (whiteNodes + blackNodes + nullNodes >= nodeLimit) abortSearch();
+  if (depth > 0 && mateFound()) abortSearch();
 
   // Step 4.
   if (elapsed - lastCpuLoadTime > 1000000) printCpuLoad(elapsed);

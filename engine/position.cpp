@@ -129,17 +129,9 @@ void playMoveList(const char* text) {
     Move list[MOVE_LIST_SIZE];
     listPseudoLegalMoves(list);
 
-    // Steps 3-5. A text too short or with a character off the board names
-    // no move (building a word from it could alias another square).
-    if (length < 4 || !onBoard(token[0], token[1]) || !onBoard(token[2], token[3])) rejectMove(token, length);
-    const int from = (token[0] - 'a') + 8 * (token[1] - '1');
-    const int to = (token[2] - 'a') + 8 * (token[3] - '1');
-    Move word = completeMoveKind(Move(to + 64 * from));
-    if (length == 5) {
-      static const char letters[] = "nbrq";
-      const char* letter = std::strchr(letters, token[4]);
-      if (token[4] && letter) word |= Move(MOVE_PROMOTE_KNIGHT + (letter - letters)) << 12;
-    }
+    // Steps 3-5.
+    const Move word = moveFromText(token, length);
+    if (word == 0) rejectMove(token, length);
 
     // Step 6.
     const Move* m = list;
@@ -149,6 +141,23 @@ void playMoveList(const char* text) {
     computeAttacks();
     if (moverLeftInCheck()) rejectMove(token, length);
   }
+}
+
+// The move word a move text names in the current position ("e2e4",
+// "e7e8q"), with the kind the text cannot show added; 0 for a text too short
+// or with a character off the board (building a word from it could alias
+// another square). Whether the move can be played is not asked.
+Move moveFromText(const char* token, size_t length) {
+  if (length < 4 || !onBoard(token[0], token[1]) || !onBoard(token[2], token[3])) return 0;
+  const int from = (token[0] - 'a') + 8 * (token[1] - '1');
+  const int to = (token[2] - 'a') + 8 * (token[3] - '1');
+  Move word = completeMoveKind(Move(to + 64 * from));
+  if (length == 5) {
+    static const char letters[] = "nbrq";
+    const char* letter = std::strchr(letters, token[4]);
+    if (token[4] && letter) word |= Move(MOVE_PROMOTE_KNIGHT + (letter - letters)) << 12;
+  }
+  return word;
 }
 
 // Adds the kind a move text cannot show: castling for a king's two-file

@@ -92,6 +92,7 @@ void dispatchCommand(char* line) {
     abortSearch();  // leaves this line when a search runs
     newGame();
   }
+  if (std::strcmp(line, "ponderhit") == 0) ponderHit();
   if (searching) return;  // during a search every other line is dropped
   if (std::strncmp(line, "go", 2) == 0) {
     goCommand(line);

@@ -11,5 +11,15 @@ int64_t searchStartCpu = 0;
 Move rootMoves[ROOT_MOVES_SIZE];
 int rootMoveCount = 0;
 
+Move rootMoveFilter[ROOT_MOVES_SIZE];
+int rootMoveFilterCount = 0;
+
+bool rootMoveAllowed(Move move) {
+  if (rootMoveFilterCount == 0) return true;
+  for (int k = 0; k < rootMoveFilterCount; ++k)
+    if (rootMoveFilter[k] == (move & MOVE_MASK)) return true;
+  return false;
+}
+
 // Wall clock: a monotonic millisecond tick, in microseconds.
 int64_t currentTimeMicros() { return platformWallMillis() * 1000; }

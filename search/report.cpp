@@ -29,8 +29,8 @@ inline char* appendMove(char* out, const char* limit, Move move) {
 }
 
 // Writes the principal variation: the best root move, then the PV-hash
-// moves of the positions it leads to, until a position repeats, the hash
-// has no valid move or 250 moves are written. The board is left as found.
+// moves of the positions it leads to, until a position repeats or is drawn,
+// the hash has no valid move or 250 moves are written. The board is left as found.
 void principalVariation(char* text) {
   char* out = text;
   const char* limit = text + PV_TEXT_SIZE;
@@ -46,11 +46,13 @@ void principalVariation(char* text) {
       // Step 3a. Make the move (not counted) and fill the attack sets.
       makeMove(move);
       evaluateOpen();
-      // Step 3b. A repeated position ends the walk.
+      // Step 3b. A position repeated inside the variation ends the walk, and
+      // so does one the search scores as drawn (a repetition of the game's
+      // history or the fifty-move count): the game would be over there.
       const uint64_t key = currentState->key;
       bool repeated = false;
       for (int k = 0; k < count; ++k) repeated |= keys[k] == key;
-      if (repeated) break;
+      if (repeated || twin::isDrawn()) break;
       keys[count++] = key;
       // Steps 3c and 3d.
       const Move next = pvHashMove(key);

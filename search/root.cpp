@@ -11,6 +11,20 @@ namespace {
 
 inline int64_t elapsedMicros() { return currentTimeMicros() - searchStartTime; }
 
+// Keeps, in their order, the first `count` root moves that the go line's
+// move filter allows; when it allows none of them, keeps them all.
+// Returns the number kept.
+int restrictRootMoves(int count) {
+  int allowed = 0;
+  for (int j = 0; j < count; ++j) allowed += rootMoveAllowed(rootMoves[j]);
+  if (allowed == 0 || allowed == count) return count;
+  int kept = 0;
+  for (int j = 0; j < count; ++j)
+    if (rootMoveAllowed(rootMoves[j])) rootMoves[kept++] = rootMoves[j];
+  rootMoves[kept] = 0;
+  return kept;
+}
+
 }  // namespace
 
 // One pass over the root moves at `depth`; returns the best value of the
@@ -153,10 +167,11 @@ void rootSearch() {
   }
 
   // Step 4. Instant move: the expected move of the previous search, when no
-  // other move comes within 50 of it.
-  if (exactFound && exactDepth >= lastSearchDepth - 6 && exactMove != 0 && exactMove == hashMove &&
-      rootShortcutAllowed != 0 && lastSearchDepth >= 18 && isValidMove<C>(Move(exactMove)) &&
-      exactValue > -25000 && exactValue < 25000 && !noClock) {
+  // other move comes within 50 of it (never when the go line restricts the
+  // root moves: the expected move may not be among them).
+  if (exactFound && rootMoveFilterCount == 0 && exactDepth >= lastSearchDepth - 6 && exactMove != 0 &&
+      exactMove == hashMove && rootShortcutAllowed != 0 && lastSearchDepth >= 18 &&
+      isValidMove<C>(Move(exactMove)) && exactValue > -25000 && exactValue < 25000 && !noClock) {
     rootShortcutAllowed = 0;
     bestScore = exactValue;
     bestMove = exactMove;
@@ -170,7 +185,7 @@ void rootSearch() {
   // Step 5.
   rootShortcutAllowed = 1;
 
-  // Step 6. Keep the legal moves.
+  // Step 6. Keep the legal moves, and of them those the go line asks for.
   int count = 0;
   for (Move* p = rootMoves; p < end; ++p) {
     const Move move = *p;
@@ -181,6 +196,7 @@ void rootSearch() {
     if (legal) rootMoves[count++] = move & MOVE_MASK;
   }
   rootMoves[count] = 0;
+  count = restrictRootMoves(count);
 
   // Step 7. Captures by victim and capturer, then a quiet hash move, then
   // the rest in generated order.

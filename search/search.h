@@ -90,6 +90,15 @@ extern Move rootMoves[ROOT_MOVES_SIZE];
 // its list; 0 before that. The driver reads it after an early abort.
 extern int rootMoveCount;
 
+// The moves a go line restricts the root to ("searchmoves"), as move words
+// without ordering bits; rootMoveFilterCount = 0 searches every move. The
+// root keeps the legal moves among them, or every legal move when none of
+// them is legal.
+extern Move rootMoveFilter[ROOT_MOVES_SIZE];
+extern int rootMoveFilterCount;
+// Whether the filter lets a legal root move be searched (always without one).
+bool rootMoveAllowed(Move move);
+
 // Wall clock (monotonic milliseconds * 1000) and processor time, microseconds.
 int64_t currentTimeMicros();
 

@@ -5,9 +5,12 @@
 // (sh tools/ensure-deps.sh polyglot installs it).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "docs_test_util.h"
@@ -134,6 +137,43 @@ TEST(DocsPolyglot, ClockGameGivesLegalMove) {
   s.process().send("quit\n");
   EXPECT_EQ(s.process().waitExit(), 0) << s.log();
   expectNoErrorLines(s.log() + s.process().readToEnd());
+}
+
+// xboard's "exclude move" in analysis mode: polyglot restarts the analysis
+// as "go infinite searchmoves" with the moves left. The engine keeps
+// answering (before the restriction it ended the program), and the
+// analysis after two exclusions names neither excluded move first.
+TEST(DocsPolyglot, AnalysisWithExcludedMoves) {
+  const std::string polyglot = findPolyglot();
+  if (polyglot.empty())
+    GTEST_SKIP() << "polyglot is not installed (sh tools/ensure-deps.sh polyglot installs it)";
+  PolyglotSession s(polyglot);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.handshake()) << s.log();
+  EngineProcess& p = s.process();
+  p.send("new\nforce\npost\nanalyze\n");
+  bool found = false;
+  std::vector<std::string> lines = p.readUntil("1 ", found);  // a depth-1 thinking line
+  ASSERT_TRUE(found) << s.log();
+  p.send("exclude e2e4\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  p.send("exclude d2d4\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  p.send("exit\nquit\n");
+  const std::string rest = p.readToEnd();
+  EXPECT_EQ(p.waitExit(), 0) << rest;
+  // The last thinking line ("depth score time nodes pv") is of the search
+  // with both moves excluded.
+  std::string last;
+  for (const std::string& line : docstest::splitLines(rest))
+    if (!line.empty() && line[0] >= '1' && line[0] <= '9') last = line;
+  ASSERT_FALSE(last.empty()) << rest;
+  std::istringstream words(last);
+  std::string word, first;
+  for (int k = 0; k < 5 && words >> word; ++k) first = word;
+  EXPECT_NE(first, "e4") << last;
+  EXPECT_NE(first, "d4") << last;
+  expectNoErrorLines(s.log() + rest);
 }
 
 }  // namespace

@@ -168,16 +168,21 @@ std::vector<std::string> documentedGoWords(const std::string& readme) {
 }
 
 // Each documented limit, with a value, before a final "depth 1": the
-// engine answers every such go with a bestmove.
+// engine answers every such go with a bestmove ("ponder" after its
+// "ponderhit").
 TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
   const std::vector<std::string> words = documentedGoWords(docstest::readFile(SOURCE_DIR + "/README.md"));
   const std::set<std::string> distinct(words.begin(), words.end());
-  ASSERT_GE(distinct.size(), 8u) << "the README's table of go limits was not found";
+  ASSERT_GE(distinct.size(), 12u) << "the README's table of go limits was not found";
+  for (const char* word : {"nodes", "mate", "ponder", "searchmoves"})
+    EXPECT_EQ(distinct.count(word), 1u) << word;
 
   enginetest::EngineProcess e;
   ASSERT_TRUE(e.started());
   for (const std::string& word : words) {
-    const std::string go = "go " + word + (word == "infinite" ? "" : " 1000") + " depth 1";
+    const bool bare = word == "infinite" || word == "ponder";
+    const std::string go =
+        "go " + word + (bare ? "" : " 1000") + " depth 1" + (word == "ponder" ? "\nponderhit" : "");
     e.send("position startpos\n" + go + "\n");
     bool found = false;
     const auto lines = e.readUntil("bestmove", found);
@@ -186,21 +191,6 @@ TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
   }
   e.send("quit\n");
   EXPECT_EQ(e.waitExit(), 1);
-}
-
-// The go words the README names as refused end the program with a NYET line.
-TEST(DocsReadme, RefusedGoWordsEndWithNyet) {
-  const std::string readme = docstest::readFile(SOURCE_DIR + "/README.md");
-  for (const std::string word : {"ponder", "searchmoves"}) {
-    EXPECT_NE(readme.find("`" + word + "`"), std::string::npos) << word;
-    enginetest::EngineProcess e;
-    ASSERT_TRUE(e.started());
-    e.send("position startpos\ngo " + word + " e2e4\n");
-    const std::string output = e.readToEnd();
-    EXPECT_NE(output.find("NYET: " + word), std::string::npos) << output;
-    EXPECT_EQ(output.find("bestmove"), std::string::npos) << output;
-    EXPECT_EQ(e.waitExit(), 1);
-  }
 }
 
 }  // namespace

@@ -131,8 +131,8 @@ TEST(EngineGo, HardLimitsLeaveAReserveAtTheControl) {
 TEST(EngineGo, UnknownTokenEndsWithoutLineEnd) {
   ensureEngine();
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"go ponder", "NYET: ponder"},
-      {"go wtime 1000 searchmoves e2e4", "NYET: searchmoves"},
+      {"go ponderhit", "NYET: ponderhit"},
+      {"go wtime 1000 searchmove e2e4", "NYET: searchmove"},
       {"go Depth 3", "NYET: Depth"},
       {"go depth 3 4", "NYET: 4"},
   };

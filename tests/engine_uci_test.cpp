@@ -358,8 +358,8 @@ TEST(EngineUci, Diagnostics) {
       {"position startpos moves e2\nisready\n", "NYET: e2\n"},
       {"position startpos moves e2e5\nisready\n", "NYET: e2e5\n"},
       {"position startpos moves e7e5\nisready\n", "NYET: e7e5\n"},
-      {"go ponder\nisready\n", "NYET: ponder"},
-      {"go wtime 1000 searchmoves e2e4\nisready\n", "NYET: searchmoves"},
+      {"go pondering\nisready\n", "NYET: pondering"},
+      {"go wtime 1000 searchmove e2e4\nisready\n", "NYET: searchmove"},
       {"position fen 8/8/8/8/8/8/8/8 w - - 0 1\nisready\n", "NYET: BELkor\n"},
   };
   for (const Case& c : cases) {

@@ -93,3 +93,34 @@ TEST(SearchaReport, BestMoveLine) {
   printBestMove();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "bestmove g1f3\nbestmove e7e8q\nbestmove NULL\n");
 }
+
+// The walk stops after the move that reaches a position the search scores
+// as drawn: a repetition of the game before the root, or the fifty-move
+// count. A tournament manager would otherwise see moves after the game's end.
+TEST(SearchaReport, PrincipalVariationStopsWhereTheGameIsDrawn) {
+  struct Case {
+    const char* position;
+    std::vector<Move> line;
+    const char* pv;
+  };
+  const Case cases[] = {
+      // The knight's return reaches the start position of the game again.
+      {"startpos moves g1f3 g8f6 f3g1", {mv(F6, G8), mv(G1, F3), mv(G8, F6), mv(F3, G1)}, "f6g8"},
+      // The second reversible move reaches the hundredth reversible ply.
+      {"fen 8/8/4k3/8/8/4K3/8/R7 w - - 98 60", {mv(A1, A2), mv(E6, D6), mv(E3, D3), mv(D6, C6)}, "a1a2 e6d6"},
+      // Ninety-five: the line ends one reversible ply short of the count.
+      {"fen 8/8/4k3/8/8/4K3/8/R7 w - - 95 60",
+       {mv(A1, A2), mv(E6, D6), mv(E3, D3), mv(D6, C6)},
+       "a1a2 e6d6 e3d3 d6c6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    searcha::setRoot(c.position);
+    storeLine(c.line, 0);
+    bestMove = int(c.line[0]);
+    bestDepth = 8;
+    const std::string line = infoLine(0, -100, 10, 100);
+    EXPECT_EQ(line.substr(line.find(" pv ") + 4), std::string(c.pv) + "\n");
+    EXPECT_EQ(currentState, stateStack + 1);
+  }
+}

@@ -710,11 +710,22 @@ PositionLine choosePositionLine(Choices& in) {
 
 // A go line with a depth of 0 to 3 plies (8 to 15 when `deep`: such a search
 // is cut short by its node budget), sometimes with clock times too long to
-// matter, "infinite", or a token the engine does not know.
+// matter, "infinite", "ponder" (a search that, with no input to wait for,
+// runs to its node budget), a move restriction, or a token the engine does
+// not know.
 std::string chooseGoLine(Choices& in, bool deep) {
   const std::string depth = " depth " + std::to_string(deep ? 8 + in.next() % 8 : in.next() % 4);
   std::string extra;
   switch (in.next() % 8) {
+    case 3: {
+      const std::vector<Move> legal = legalMoves();
+      extra = " searchmoves";
+      for (unsigned n = 1 + in.next() % 3; n > 0 && !legal.empty(); --n) {
+        char buf[8];
+        extra += std::string(" ") + moveText(legal[in.next() % legal.size()], buf);
+      }
+      break;
+    }
     case 4:
       extra = " wtime " + std::to_string(60000 + 1000 * in.next()) + " btime " +
               std::to_string(60000 + 1000 * in.next());
@@ -728,7 +739,7 @@ std::string chooseGoLine(Choices& in, bool deep) {
               " binc " + std::to_string(in.next() * 10) + " movestogo " + std::to_string(in.next() % 50);
       break;
     case 7:
-      extra = in.next() & 1 ? " movetime 600000" : " ponder";
+      extra = in.next() % 3 == 0 ? " movetime 600000" : in.next() & 1 ? " ponder" : " pondering";
       break;
     default:
       break;
