@@ -70,9 +70,7 @@ extern int mateLimit;       // moves of a mate that ends the search; 0: none ask
 extern uint8_t pondering;   // a "go ponder" search that has not had its "ponderhit"
 
 void goCommand(const char* line);
-void holdLimitsWhilePondering();
 void ponderHit();
-bool mateFound();
 void periodicCheck(int depth);
 void printCpuLoad(int64_t elapsed);
 

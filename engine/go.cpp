@@ -111,6 +111,21 @@ struct HeldLimits {
   int64_t hard, normal, easy, late;
 } held;
 
+// A ponder search runs like "go infinite": the go line's limits wait in
+// `held` until "ponderhit" starts them.
+void holdLimitsWhilePondering() {
+  if (!pondering) return;
+  held = HeldLimits{depthLimit, mateLimit, nodeLimit, hardLimit, normalLimit, easyLimit, lateLimit};
+  depthLimit = 255;
+  mateLimit = 0;
+  nodeLimit = NO_NODE_LIMIT;
+  hardLimit = normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
+}
+
+// A completed iteration has proved a mate in mateLimit moves or fewer for
+// the side to move.
+bool mateFound() { return mateLimit != 0 && bestScore > 28976 && (30001 - bestScore) / 2 <= mateLimit; }
+
 }  // namespace
 
 // Turns a go line into the depth, node and mate limits, the four time
@@ -220,17 +235,6 @@ void goCommand(const char* line) {
   holdLimitsWhilePondering();
 }
 
-// A ponder search runs like "go infinite": the go line's limits wait in
-// `held` until "ponderhit" starts them.
-void holdLimitsWhilePondering() {
-  if (!pondering) return;
-  held = HeldLimits{depthLimit, mateLimit, nodeLimit, hardLimit, normalLimit, easyLimit, lateLimit};
-  depthLimit = 255;
-  mateLimit = 0;
-  nodeLimit = NO_NODE_LIMIT;
-  hardLimit = normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
-}
-
 // "ponderhit": the move pondered on was played. The held limits start now:
 // the time limits count from this moment and the node limit from the nodes
 // searched so far. A limit the search has already passed (its depth, or a
@@ -249,10 +253,6 @@ void ponderHit() {
   lateLimit = saturatingAdd(held.late, elapsed);
   if (bestDepth / 2 >= depthLimit || mateFound()) abortSearch();
 }
-
-// A completed iteration has proved a mate in mateLimit moves or fewer for
-// the side to move.
-bool mateFound() { return mateLimit != 0 && bestScore > 28976 && (30001 - bestScore) / 2 <= mateLimit; }
 
 // Called every 4096th white and every 4096th black move (depth 0) and
 // after every root iteration (its depth in plies): enforces the limits,

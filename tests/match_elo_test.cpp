@@ -73,6 +73,8 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
   r.faultEngine = 1;
   r.starved = true;
   r.plies = 33;
+  r.pvThreefold[1] = 4;
+  r.pvFiftyMove[0] = 9;
   r.whiteName = "Alpha";
   r.blackName = "B b";
   r.pgn = "[Event \"x\"]\n\n1. e4 {\n} 0-1\n";
@@ -101,6 +103,10 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
       EXPECT_EQ(d.faultEngine, 1);
       EXPECT_TRUE(d.starved);
       EXPECT_EQ(d.plies, 33);
+      EXPECT_EQ(d.pvThreefold[0], 0);
+      EXPECT_EQ(d.pvThreefold[1], 4);
+      EXPECT_EQ(d.pvFiftyMove[0], 9);
+      EXPECT_EQ(d.pvFiftyMove[1], 0);
       EXPECT_EQ(d.reason, r.reason);
       EXPECT_EQ(d.blackName, "B b");
       EXPECT_EQ(d.pgn, r.pgn);

@@ -193,3 +193,32 @@ TEST_F(MatchRulesTest, FenTextAndOpeningLines) {
   EXPECT_FALSE(hasBareKing(true));
   EXPECT_TRUE(hasBareKing(false));
 }
+
+// A PV that goes on after a move ending the game by threefold repetition
+// or the fifty-move rule is flagged (the game's history counts); one that
+// stops at that move, or never reaches such a position, is not.
+TEST_F(MatchRulesTest, PvPastTheGamesEnd) {
+  struct Case {
+    const char* fen;
+    std::vector<std::string> history, pv;
+    PvOverrun expected;
+  };
+  const std::vector<std::string> dance = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+  const Case cases[] = {
+      {START_FEN, dance, {"f6g8", "g1f3"}, PvOverrun::THREEFOLD},
+      {START_FEN, dance, {"f6g8"}, PvOverrun::NONE},
+      {START_FEN, dance, {"e7e5", "g1f3"}, PvOverrun::NONE},
+      {"8/8/4k3/8/8/4K3/8/R7 w - - 98 60", {}, {"a1a2", "e6d6", "e3d3"}, PvOverrun::FIFTY_MOVE},
+      {"8/8/4k3/8/8/4K3/8/R7 w - - 98 60", {}, {"a1a2", "e6d6"}, PvOverrun::NONE},
+      // The capture sets the count back.
+      {"8/8/4k3/8/8/4K3/p7/R7 w - - 98 60", {}, {"a1a2", "e6d6", "e3d3"}, PvOverrun::NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pv.front());
+    start(c.fen);
+    play(c.history);
+    const uint64_t key = currentState->key;
+    EXPECT_EQ(pvOverrun(game, c.pv), c.expected);
+    EXPECT_EQ(currentState->key, key);  // the board as found
+  }
+}

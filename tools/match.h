@@ -62,6 +62,13 @@ MoveCheck playMove(GameState& game, const std::string& text, std::string* san);
 // The ending of the game in its current position, or Result::NONE.
 Ending gameEnding(const GameState& game);
 
+// Where a principal variation goes on after a move that ends the game by
+// threefold repetition or the fifty-move rule, judged over the game's
+// history as a tournament manager judges it; NONE when it stops there or
+// never reaches such a position. The board is left as found.
+enum class PvOverrun { NONE, THREEFOLD, FIFTY_MOVE };
+PvOverrun pvOverrun(const GameState& game, const std::vector<std::string>& pv);
+
 // Number of legal moves of the side to move.
 int legalMoveCount();
 
@@ -165,6 +172,9 @@ struct GameRecord {
   // for a processor (an overloaded machine).
   bool starved = false;
   int plies = 0;
+  // Info lines whose PV goes on past a threefold repetition or the
+  // fifty-move rule, by engine (0: engine 1, 1: engine 2).
+  int pvThreefold[2] = {0, 0}, pvFiftyMove[2] = {0, 0};
   // The least time an engine (0: engine 1, 1: engine 2) had left when it
   // reached a time control, in ms; -1 when it reached none.
   int64_t lowestAtControlMs[2] = {-1, -1};
@@ -230,7 +240,8 @@ struct Tally {
   int whiteWins = 0, blackWins = 0, drawn = 0;
   int faults[2][6] = {};  // [engine][Fault]
   int starvedForfeits[2] = {};
-  int64_t lowestAtControlMs[2] = {-1, -1};  // over all games
+  int pvThreefold[2] = {}, pvFiftyMove[2] = {};
+  int64_t lowestAtControlMs[2] = {-1, -1};           // over all games
   std::vector<std::pair<std::string, int>> endings;  // by kind, in order of first appearance
   std::string names[2];
   void add(const GameRecord& r);

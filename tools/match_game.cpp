@@ -60,6 +60,24 @@ void readInfo(const std::string& line, SearchInfo& info) {
   }
 }
 
+// Counts an info line whose PV goes on after the game would be over (a
+// tournament manager warns about each), and notes it in the traffic.
+void checkPv(const GameState& game, const std::string& line, GameRecord& record, int engine,
+             TrafficLog& log) {
+  const size_t at = line.find(" pv ");
+  if (at == std::string::npos) return;
+  std::istringstream in(line.substr(at + 4));
+  std::vector<std::string> pv;
+  for (std::string move; in >> move;) pv.push_back(move);
+  const PvOverrun overrun = pvOverrun(game, pv);
+  if (overrun == PvOverrun::NONE) return;
+  const bool threefold = overrun == PvOverrun::THREEFOLD;
+  ++(threefold ? record.pvThreefold : record.pvFiftyMove)[engine];
+  log.add(
+      "--", " : ",
+      std::string("warning: PV continues after ") + (threefold ? "threefold repetition" : "fifty-move rule"));
+}
+
 void send(Player& p, TrafficLog& log, const std::string& line, bool* ok) {
   log.add(p.label, " > ", line);
   if (!sendLine(p.slot->process, line)) *ok = false;
@@ -222,7 +240,10 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
       r = readLine(p.slot->process, hangAt, line);
       if (r != ReadStatus::LINE) break;
       log.add(p.label, " < ", line);
-      if (line.rfind("info ", 0) == 0) readInfo(line, info);
+      if (line.rfind("info ", 0) == 0) {
+        readInfo(line, info);
+        checkPv(game, line, record, p.engine, log);
+      }
       if (line == "bestmove" || line.rfind("bestmove ", 0) == 0) break;
     }
     const int64_t elapsedUs = std::chrono::duration_cast<microseconds>(Clock::now() - start).count();

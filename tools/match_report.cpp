@@ -136,7 +136,9 @@ bool writeRecord(int fd, const GameRecord& r) {
                      std::to_string(int(r.result)) + " " + std::to_string(int(r.fault)) + " " +
                      std::to_string(r.faultEngine) + " " + std::to_string(r.starved) + " " +
                      std::to_string(r.plies) + " " + std::to_string(r.lowestAtControlMs[0]) + " " +
-                     std::to_string(r.lowestAtControlMs[1]);
+                     std::to_string(r.lowestAtControlMs[1]) + " " + std::to_string(r.pvThreefold[0]) + " " +
+                     std::to_string(r.pvThreefold[1]) + " " + std::to_string(r.pvFiftyMove[0]) + " " +
+                     std::to_string(r.pvFiftyMove[1]);
   for (const std::string* s : strings) {
     text += ' ';
     text += std::to_string(s->size());
@@ -161,7 +163,8 @@ bool decodeRecord(std::string& buffer, GameRecord& r) {
   int white = 0, result = 0, fault = 0, starved = 0;
   size_t lengths[5] = {};
   header >> mark >> r.round >> white >> result >> fault >> r.faultEngine >> starved >> r.plies >>
-      r.lowestAtControlMs[0] >> r.lowestAtControlMs[1];
+      r.lowestAtControlMs[0] >> r.lowestAtControlMs[1] >> r.pvThreefold[0] >> r.pvThreefold[1] >>
+      r.pvFiftyMove[0] >> r.pvFiftyMove[1];
   for (size_t& l : lengths) header >> l;
   size_t total = 0;
   for (size_t l : lengths) total += l;

@@ -242,6 +242,23 @@ Ending gameEnding(const GameState& game) {
   return e;
 }
 
+PvOverrun pvOverrun(const GameState& game, const std::vector<std::string>& pv) {
+  GameState line = game;
+  PvOverrun found = PvOverrun::NONE;
+  size_t played = 0;
+  while (played < pv.size() && playMove(line, pv[played], nullptr) == MoveCheck::LEGAL) {
+    ++played;
+    if (played == pv.size()) break;
+    const std::string reason = gameEnding(line).reason;
+    if (reason == "Threefold repetition" || reason == "Fifty-move rule") {
+      found = reason[0] == 'T' ? PvOverrun::THREEFOLD : PvOverrun::FIFTY_MOVE;
+      break;
+    }
+  }
+  for (; played > 0; --played) unmakeMove(currentState->move);
+  return found;
+}
+
 bool hasBareKing(bool white) {
   const Bitboard men = board.bitboards[white ? BEL : CHE];
   return popCount(men) == 1;

@@ -40,8 +40,13 @@ void Tally::add(const GameRecord& r) {
   if (r.fault != Fault::NONE && r.faultEngine >= 0 && r.faultEngine < 2)
     ++faults[r.faultEngine][int(r.fault)];
   if (r.starved && r.faultEngine >= 0 && r.faultEngine < 2) ++starvedForfeits[r.faultEngine];
+  for (int k = 0; k < 2; ++k) {
+    pvThreefold[k] += r.pvThreefold[k];
+    pvFiftyMove[k] += r.pvFiftyMove[k];
+  }
   for (int k = 0; k < 2; ++k)
-    if (r.lowestAtControlMs[k] >= 0 && (lowestAtControlMs[k] < 0 || r.lowestAtControlMs[k] < lowestAtControlMs[k]))
+    if (r.lowestAtControlMs[k] >= 0 &&
+        (lowestAtControlMs[k] < 0 || r.lowestAtControlMs[k] < lowestAtControlMs[k]))
       lowestAtControlMs[k] = r.lowestAtControlMs[k];
   const std::string kind = endingKind(r);
   for (auto& e : endings)
@@ -96,6 +101,9 @@ void printSummary(const Tally& t, const MatchOptions& o) {
     std::printf("  %-20s %9s %9s\n", "least ms at control", shown(t.lowestAtControlMs[0]).c_str(),
                 shown(t.lowestAtControlMs[1]).c_str());
   }
+  std::printf("\n%-22s %9s %9s\n", "PV past the game's end", "engine 1", "engine 2");
+  std::printf("  %-20s %9d %9d\n", "threefold", t.pvThreefold[0], t.pvThreefold[1]);
+  std::printf("  %-20s %9d %9d\n", "fifty-move rule", t.pvFiftyMove[0], t.pvFiftyMove[1]);
   std::printf("PGN: %s\n", o.pgnPath.c_str());
   std::fflush(stdout);
 }
