@@ -1,6 +1,7 @@
 // The README tells the truth: its runnable examples run from the
-// repository root and print what it shows, and the engine accepts every
-// go limit the README lists and refuses the ones it names as refused.
+// repository root and print what it shows, the engine accepts every go
+// limit the README lists and refuses the ones it names as refused, and its
+// table of make targets is the Makefile's list that "make help" prints.
 //
 // A runnable example is a fenced block right after a line
 //   <!-- runnable -->            (the block must exit with status 0), or
@@ -11,9 +12,11 @@
 // are replaced by the binaries of the build under test.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docs_test_util.h"
@@ -201,6 +204,72 @@ TEST(DocsReadme, RefusedGoWordsEndWithNyet) {
     EXPECT_EQ(output.find("bestmove"), std::string::npos) << output;
     EXPECT_EQ(e.waitExit(), 1);
   }
+}
+
+// One line of the make targets: {"make <target or variables>", "what it does"}.
+using MakeLine = std::pair<std::string, std::string>;
+
+// The lines "make help" prints: the command, two or more spaces, the text.
+std::vector<MakeLine> makeHelpLines(const std::string& output) {
+  static const std::regex line("(make(?: \\S+)*?)  +(\\S.*)");
+  std::vector<MakeLine> lines;
+  for (const std::string& l : docstest::splitLines(output)) {
+    std::smatch m;
+    if (std::regex_match(l, m, line))
+      lines.emplace_back(m[1], m[2]);
+    else
+      ADD_FAILURE() << "make help printed a line that is no target: " << l;
+  }
+  return lines;
+}
+
+// The rows of the README's table after the line <!-- make help -->:
+// "| `make <target>` | what it does |".
+std::vector<MakeLine> readmeMakeTable(const std::string& readme) {
+  static const std::regex row("\\| `(make[^`]*)` \\| (.*) \\|");
+  const std::vector<std::string> lines = docstest::splitLines(readme);
+  std::vector<MakeLine> rows;
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != "<!-- make help -->") ++i;
+  for (i += 3; i < lines.size() && lines[i].rfind("|", 0) == 0; ++i) {  // past the head and its rule
+    std::smatch m;
+    if (std::regex_match(lines[i], m, row))
+      rows.emplace_back(m[1], m[2]);
+    else
+      ADD_FAILURE() << "README.md:" << i + 1 << ": not a row of the make targets: " << lines[i];
+  }
+  return rows;
+}
+
+// The names the Makefile declares phony: its targets.
+std::set<std::string> phonyTargets(const std::string& makefile) {
+  std::set<std::string> targets;
+  for (const std::string& line : docstest::splitLines(makefile)) {
+    if (line.rfind(".PHONY:", 0) != 0) continue;
+    std::istringstream words(line.substr(7));
+    for (std::string word; words >> word;) targets.insert(word);
+  }
+  return targets;
+}
+
+// "make help" prints one line for each target of the Makefile, and the
+// README's table of make targets is that list, row for row.
+TEST(DocsReadme, MakeTargetTableIsTheMakefilesList) {
+  if (docstest::findProgram("make").empty()) GTEST_SKIP() << "make is not installed";
+  const docstest::CommandResult help = docstest::runCommand(
+      "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " + docstest::shellQuote(SOURCE_DIR) + " help");
+  ASSERT_EQ(help.status, 0) << help.output;
+  const std::vector<MakeLine> listed = makeHelpLines(help.output);
+
+  std::set<std::string> named;
+  for (const MakeLine& l : listed) named.insert(l.first == "make" ? "all" : l.first.substr(5));
+  for (const std::string& target : phonyTargets(docstest::readFile(SOURCE_DIR + "/Makefile")))
+    EXPECT_TRUE(named.count(target)) << "make help has no line for the target " << target;
+
+  const std::vector<MakeLine> table = readmeMakeTable(docstest::readFile(SOURCE_DIR + "/README.md"));
+  ASSERT_FALSE(table.empty())
+      << "the README's table of make targets (after <!-- make help -->) was not found";
+  EXPECT_EQ(table, listed) << "the README's table of make targets differs from make help";
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // the match runs and at its end.
 #include <cstdio>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 
@@ -41,7 +41,8 @@ void Tally::add(const GameRecord& r) {
     ++faults[r.faultEngine][int(r.fault)];
   if (r.starved && r.faultEngine >= 0 && r.faultEngine < 2) ++starvedForfeits[r.faultEngine];
   for (int k = 0; k < 2; ++k)
-    if (r.lowestAtControlMs[k] >= 0 && (lowestAtControlMs[k] < 0 || r.lowestAtControlMs[k] < lowestAtControlMs[k]))
+    if (r.lowestAtControlMs[k] >= 0 &&
+        (lowestAtControlMs[k] < 0 || r.lowestAtControlMs[k] < lowestAtControlMs[k]))
       lowestAtControlMs[k] = r.lowestAtControlMs[k];
   const std::string kind = endingKind(r);
   for (auto& e : endings)

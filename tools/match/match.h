@@ -230,7 +230,7 @@ struct Tally {
   int whiteWins = 0, blackWins = 0, drawn = 0;
   int faults[2][6] = {};  // [engine][Fault]
   int starvedForfeits[2] = {};
-  int64_t lowestAtControlMs[2] = {-1, -1};  // over all games
+  int64_t lowestAtControlMs[2] = {-1, -1};           // over all games
   std::vector<std::pair<std::string, int>> endings;  // by kind, in order of first appearance
   std::string names[2];
   void add(const GameRecord& r);
