@@ -72,8 +72,9 @@ ENGINE  ?=
 
 # The CMake builds run a make of their own with -j $(JOBS). Handed the
 # jobserver of a "make -jN" as well, that make would warn "-jN forced in
-# submake" and leave it, so the builds get this make's flags without it.
-SUBMAKE_ENV = MAKEFLAGS='$(filter-out -j% --jobserver-auth=% --jobserver-fds=%,$(MAKEFLAGS))'
+# submake" and leave it, so the builds get this make's flags without it,
+# and as a make of their own they print no "Entering directory" lines.
+SUBMAKE_ENV = env -u MAKELEVEL MAKEFLAGS='$(filter-out -j% --jobserver-auth=% --jobserver-fds=%,$(MAKEFLAGS))'
 
 # $(call configure,<build directory>,<CMake arguments>[,<wrapper>]): the
 # one way a build directory is configured here (quietly). <wrapper> runs
@@ -82,7 +83,7 @@ configure = $(SUBMAKE_ENV) $(3) $(CMAKE) -S . -B $(1) $(2) >/dev/null
 # $(call build,<build directory>[,<targets>]): builds a configured build
 # directory (every target when none is named) with $(JOBS) jobs.
 build = $(SUBMAKE_ENV) $(CMAKE) --build $(1) -j $(JOBS)$(if $(2), --target $(2))
-# $(RELEASE_BUILD) <dir> <arch> <LTO> <PGO> [--target <t>] [CMake arguments]:
+# $(RELEASE_BUILD) <dir> <arch> <LTO> <PGO> <jobs> [--target <t>] [CMake arguments]:
 # a release build, profile-guided when <PGO> is ON (scripts/build-release.sh,
 # the one path of the profile-guided builds).
 RELEASE_BUILD = $(SUBMAKE_ENV) CMAKE=$(CMAKE) sh scripts/build-release.sh
