@@ -12,7 +12,7 @@
 // are replaced by the binaries of the build under test.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -211,12 +211,13 @@ using MakeLine = std::pair<std::string, std::string>;
 
 // The lines "make help" prints: the command, two or more spaces, the text.
 std::vector<MakeLine> makeHelpLines(const std::string& output) {
-  static const std::regex line("(make(?: \\S+)*?)  +(\\S.*)");
   std::vector<MakeLine> lines;
   for (const std::string& l : docstest::splitLines(output)) {
-    std::smatch m;
-    if (std::regex_match(l, m, line))
-      lines.emplace_back(m[1], m[2]);
+    const size_t gap = l.find("  ");
+    const size_t text = l.find_first_not_of(' ', gap);
+    const bool isMake = l.rfind("make", 0) == 0 && (gap == 4 || l[4] == ' ');
+    if (isMake && gap != std::string::npos && text != std::string::npos)
+      lines.emplace_back(l.substr(0, gap), l.substr(text));
     else
       ADD_FAILURE() << "make help printed a line that is no target: " << l;
   }
@@ -226,17 +227,18 @@ std::vector<MakeLine> makeHelpLines(const std::string& output) {
 // The rows of the README's table after the line <!-- make help -->:
 // "| `make <target>` | what it does |".
 std::vector<MakeLine> readmeMakeTable(const std::string& readme) {
-  static const std::regex row("\\| `(make[^`]*)` \\| (.*) \\|");
   const std::vector<std::string> lines = docstest::splitLines(readme);
   std::vector<MakeLine> rows;
   size_t i = 0;
   while (i < lines.size() && lines[i] != "<!-- make help -->") ++i;
   for (i += 3; i < lines.size() && lines[i].rfind("|", 0) == 0; ++i) {  // past the head and its rule
-    std::smatch m;
-    if (std::regex_match(lines[i], m, row))
-      rows.emplace_back(m[1], m[2]);
+    const std::string& row = lines[i];
+    const size_t split = row.find("` | ");
+    const bool ends = row.size() > 2 && row.compare(row.size() - 2, 2, " |") == 0;
+    if (row.rfind("| `make", 0) == 0 && split != std::string::npos && ends && split + 4 <= row.size() - 2)
+      rows.emplace_back(row.substr(3, split - 3), row.substr(split + 4, row.size() - 2 - split - 4));
     else
-      ADD_FAILURE() << "README.md:" << i + 1 << ": not a row of the make targets: " << lines[i];
+      ADD_FAILURE() << "README.md:" << i + 1 << ": not a row of the make targets: " << row;
   }
   return rows;
 }
@@ -269,7 +271,18 @@ TEST(DocsReadme, MakeTargetTableIsTheMakefilesList) {
   const std::vector<MakeLine> table = readmeMakeTable(docstest::readFile(SOURCE_DIR + "/README.md"));
   ASSERT_FALSE(table.empty())
       << "the README's table of make targets (after <!-- make help -->) was not found";
-  EXPECT_EQ(table, listed) << "the README's table of make targets differs from make help";
+  // The first row where the two differ, shown side by side.
+  const MakeLine none{"(nothing)", ""};
+  for (size_t k = 0; k < std::max(table.size(), listed.size()); ++k) {
+    const MakeLine& row = k < table.size() ? table[k] : none;
+    const MakeLine& line = k < listed.size() ? listed[k] : none;
+    if (row == line) continue;
+    ADD_FAILURE() << "row " << k + 1
+                  << " of the README's table of make targets differs from make help:\n  README:    "
+                  << row.first << " | " << row.second << "\n  make help: " << line.first << "  "
+                  << line.second;
+    break;
+  }
 }
 
 }  // namespace
