@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 #include "tools/tools.h"
 
 // Subcommands still being written are declared weak, so the program links

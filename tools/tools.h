@@ -1,4 +1,5 @@
-// vestral-tools — developer subcommands. Each returns the process exit status.
+// vestral-tools — developer subcommands, each in tools/<name>_command.cpp
+// (match: the runner in tools/match/). Each returns the process exit status.
 #pragma once
 
 int perftMain(int argc, char** argv);    // perft "<FEN>" <depth> | --divide | --suite

@@ -6,9 +6,9 @@
 # and SHA256SUMS. The version is the word after "VESTRAL" in the engine's
 # name in engine/engine.h.
 set -e
+. "$(dirname "$0")/lib.sh"
 out=$1 windows=$2 linux=$3 aarch64=$4
-here=$(cd "$(dirname "$0")/.." && pwd)
-version=$(sed -n 's/.*ENGINE_NAME\[\] = "VESTRAL \([^"]*\)".*/\1/p' "$here/engine/engine.h")
+version=$(engine_version)
 [ -n "$version" ] || { echo "make-dist: no version in engine/engine.h" >&2; exit 1; }
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -17,13 +17,13 @@ trap 'rm -rf "$stage"' EXIT
 
 # The manual as plain text (the manual page laid out by groff, without
 # overstriking).
-LC_ALL=C groff -man -Tascii -P-cbou "$here/docs/vestral.6" >"$stage/MANUAL.txt"
+LC_ALL=C groff -man -Tascii -P-cbou "$root/docs/vestral.6" >"$stage/MANUAL.txt"
 
 # Windows: the text files with Windows line ends, for Notepad.
 w="$stage/vestral-$version-windows-x86-64"
 mkdir "$w"
 cp "$windows/vestral.exe" "$windows/vestral-tools.exe" "$w/"
-sed 's/$/\r/' "$here/docs/README-windows.txt" >"$w/README.txt"
+sed 's/$/\r/' "$root/docs/README-windows.txt" >"$w/README.txt"
 sed 's/$/\r/' "$stage/MANUAL.txt" >"$w/MANUAL.txt"
 
 for arch in x86-64 aarch64; do
@@ -31,7 +31,7 @@ for arch in x86-64 aarch64; do
   mkdir "$d"
   if [ "$arch" = x86-64 ]; then src=$linux; else src=$aarch64; fi
   cp "$src/vestral" "$src/vestral-tools" "$d/"
-  cp "$here/README.md" "$here/docs/vestral.6" "$stage/MANUAL.txt" "$d/"
+  cp "$root/README.md" "$root/docs/vestral.6" "$stage/MANUAL.txt" "$d/"
 done
 
 # Fixed dates and owners, so that the same programs give the same archives.

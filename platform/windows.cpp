@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
