@@ -259,18 +259,30 @@ cross-check: release windows aarch64
 
 cross-test: windows-tests aarch64-tests cross-check
 
-# Release archives in build/dist: the Windows programs, a portable Linux
-# x86-64 build (any x86-64 processor, build/portable) and the AArch64
-# build, each with its README and manual, and SHA256SUMS. dist-check
-# unpacks each one and runs its programs (under wine, qemu-user).
-DIST     := $(BUILD)/dist
-PORTABLE := $(BUILD)/portable
+# Release archives in build/dist: for Windows and for Linux on x86-64 a
+# build for any x86-64 processor (build/windows, build/portable) and one for
+# x86-64-v3 processors (AVX2, BMI2: build/windows-v3, build/portable-v3),
+# which names the baseline archive and ends on an older processor; the
+# AArch64 build; each with its README and manual, and SHA256SUMS.
+# dist-check unpacks each one and runs its programs (under wine, qemu-user).
+DIST        := $(BUILD)/dist
+PORTABLE    := $(BUILD)/portable
+PORTABLE_V3 := $(BUILD)/portable-v3
+WINDOWS_V3  := $(BUILD)/windows-v3
+VERSION     := $(shell sh scripts/version.sh)
 
 dist: windows aarch64
 	@sh scripts/ensure-deps.sh dist
 	@$(call configure,$(PORTABLE),-DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64 -DVESTRAL_TESTS=OFF)
 	@$(call build,$(PORTABLE))
-	@sh scripts/make-dist.sh $(DIST) $(WINDOWS) $(PORTABLE) $(AARCH64)
+	@$(call configure,$(PORTABLE_V3),-DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64-v3 -DVESTRAL_TESTS=OFF \
+	  -DVESTRAL_BASELINE_ARCHIVE=vestral-$(VERSION)-linux-x86-64.tar.gz)
+	@$(call build,$(PORTABLE_V3))
+	@$(call configure,$(WINDOWS_V3),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-windows-x86-64.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64-v3 -DVESTRAL_TESTS=OFF \
+	  -DVESTRAL_BASELINE_ARCHIVE=vestral-$(VERSION)-windows-x86-64.zip)
+	@$(call build,$(WINDOWS_V3),vestral vestral-tools)
+	@sh scripts/make-dist.sh $(DIST) $(WINDOWS) $(WINDOWS_V3) $(PORTABLE) $(PORTABLE_V3) $(AARCH64)
 
 dist-check: release dist
 	@sh scripts/dist-check.sh $(DIST) $(RELEASE)/vestral-tools $(abspath $(WINDOWS)/emulator) $(abspath $(AARCH64)/emulator)

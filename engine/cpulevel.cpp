@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -97,6 +98,15 @@ const char* missingCpuFeature(const CpuFeatures& have, int level) {
   for (const LevelFeature& l : LEVEL_FEATURES)
     if (l.level <= level && !(have.*l.has)) return l.name;
   return nullptr;
+}
+
+bool clearCpuFeature(CpuFeatures& have, const char* name) {
+  for (const LevelFeature& l : LEVEL_FEATURES)
+    if (std::strcmp(l.name, name) == 0) {
+      have.*l.has = false;
+      return true;
+    }
+  return false;
 }
 
 void cpuLevelMessage(char* out, unsigned size, int level, const char* feature, const char* instead) {

@@ -20,6 +20,11 @@ CpuFeatures readCpuFeatures();
 // "BMI2", ...), or nullptr when it has them all.
 const char* missingCpuFeature(const CpuFeatures& have, int level);
 
+// Marks the feature of that name (as missingCpuFeature names it) absent;
+// false when no feature has the name. For trying the check with a feature
+// a processor has.
+bool clearCpuFeature(CpuFeatures& have, const char* name);
+
 // The line printed when the processor lacks `feature` for a build of
 // `level`; `instead` names the archive to take.
 void cpuLevelMessage(char* out, unsigned size, int level, const char* feature, const char* instead);

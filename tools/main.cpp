@@ -1,5 +1,5 @@
 // vestral-tools — the developer program: perft, show, eval, bench, match,
-// memwalk.
+// memwalk, cpu.
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +30,7 @@ const Subcommand subcommands[] = {
     {"bench", benchMain, "bench [depth]"},
     {"match", matchMain, "match [--engine1 CMD] [--engine2 CMD] [--games N] [--tc S+INC] ... (match --help)"},
     {"memwalk", memwalkMain, "memwalk [megabytes]"},
+    {"cpu", cpuMain, "cpu [--without FEATURE ...]"},
 };
 
 int usage() {
