@@ -32,8 +32,9 @@ int64_t platformProcessorMicros();
 // Zero-filled memory for a large table probed at random, with every page
 // resident on return. Never returned; nullptr when memory is short. The
 // alignment is each system's own: 2 MB on POSIX, with huge pages where the
-// kernel grants them, and on Windows, with normal pages (large ones need a
-// privilege an ordinary account lacks); 4096 bytes in WebAssembly, whose
+// kernel grants them, and on Windows, with large pages where the account
+// holds the privilege to lock pages in memory (an ordinary one does not)
+// and normal ones otherwise; 4096 bytes in WebAssembly, whose
 // linear memory has no pages to map. Any of them keeps the hash table's
 // 64-byte buckets each on one cache line.
 void* allocateHuge(size_t bytes);
