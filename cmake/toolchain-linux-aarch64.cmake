@@ -1,6 +1,7 @@
 # Cross build for Linux on 64-bit ARM with Debian's aarch64 cross compiler.
 # ctest runs the tests under qemu-user, with the cross compiler's sysroot
-# for the dynamic loader and the libraries.
+# for the dynamic loader and the libraries; <build>/emulator runs any other
+# program of the build the same way.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

@@ -1,7 +1,8 @@
 # Cross build for Windows x86-64 with Debian's MinGW-w64 compiler (the
 # POSIX thread model, which GoogleTest needs), linked statically so that no
 # DLL has to lie beside the programs. ctest runs the tests under wine, in a
-# wine prefix of the build's own (created by "make windows").
+# wine prefix of the build's own (created by "make windows"); <build>/emulator
+# runs any other program the same way.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -15,8 +16,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # GCC 12 reports false -Wrestrict warnings inside std::string for this
 # target (GCC bug 105329).
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
-
-set(VESTRAL_PLATFORM "windows" CACHE STRING "Platform layer: board/platform_<name>.cpp")
 
 # wine with its own prefix under the build directory, no debug chatter and
 # no offer to install Mono or Gecko (which the programs do not use).

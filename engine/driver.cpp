@@ -3,8 +3,8 @@
 // the root however the search ended, and reports the result.
 #include <cstring>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 // Leaves a running search: the throw unwinds to runSearch, which restores
 // the board from the state stack. Without a search it does nothing.

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 int depthLimit = 255;
 int64_t hardLimit = UNLIMITED_TIME, normalLimit = UNLIMITED_TIME, easyLimit = UNLIMITED_TIME,

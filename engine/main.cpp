@@ -2,8 +2,8 @@
 // answers UCI commands until "quit" or the end of input.
 #include <cstdio>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 int main() {
   platformInit();

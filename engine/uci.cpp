@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 
 uint8_t searching;
 

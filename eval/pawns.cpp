@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/platform.h"
 #include "eval/pawnview.h"
 #include "eval/shelter.h"
+#include "platform/platform.h"
 
 PawnEntry* PawnHash = nullptr;
 

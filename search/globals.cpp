@@ -1,6 +1,6 @@
 // vestral — the search state shared with the driver and the time control,
 // and the two clocks.
-#include "board/platform.h"
+#include "platform/platform.h"
 #include "search/search.h"
 
 int bestMove = 0, bestScore = 0, bestDepth = 0, previousIterationScore = -30000;

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
+#include "platform/platform.h"
 #include "search/common.h"
 #include "search/search.h"
 

@@ -2,7 +2,7 @@
 // commands the way an xboard interface drives it: every move that comes
 // back must be legal, under a depth limit and under a clock, in both move
 // forms an interface may send. Skipped where polyglot is not installed
-// (sh tools/ensure-deps.sh polyglot installs it).
+// (sh scripts/ensure-deps.sh polyglot installs it).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -96,7 +96,7 @@ void expectNoErrorLines(const std::string& log) {
 TEST(DocsPolyglot, DepthLimitedGameGivesLegalMoves) {
   const std::string polyglot = findPolyglot();
   if (polyglot.empty())
-    GTEST_SKIP() << "polyglot is not installed (sh tools/ensure-deps.sh polyglot installs it)";
+    GTEST_SKIP() << "polyglot is not installed (sh scripts/ensure-deps.sh polyglot installs it)";
   PolyglotSession s(polyglot);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.handshake()) << s.log();
@@ -125,7 +125,7 @@ TEST(DocsPolyglot, DepthLimitedGameGivesLegalMoves) {
 TEST(DocsPolyglot, ClockGameGivesLegalMove) {
   const std::string polyglot = findPolyglot();
   if (polyglot.empty())
-    GTEST_SKIP() << "polyglot is not installed (sh tools/ensure-deps.sh polyglot installs it)";
+    GTEST_SKIP() << "polyglot is not installed (sh scripts/ensure-deps.sh polyglot installs it)";
   PolyglotSession s(polyglot);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.handshake()) << s.log();

@@ -1,6 +1,7 @@
 // The README tells the truth: its runnable examples run from the
-// repository root and print what it shows, and the engine accepts every
-// go limit the README lists and refuses the ones it names as refused.
+// repository root and print what it shows, the engine accepts every go
+// limit the README lists and refuses the ones it names as refused, and its
+// table of make targets is the Makefile's list that "make help" prints.
 //
 // A runnable example is a fenced block right after a line
 //   <!-- runnable -->            (the block must exit with status 0), or
@@ -11,9 +12,11 @@
 // are replaced by the binaries of the build under test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "docs_test_util.h"
@@ -191,6 +194,85 @@ TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
   }
   e.send("quit\n");
   EXPECT_EQ(e.waitExit(), 1);
+}
+
+// One line of the make targets: {"make <target or variables>", "what it does"}.
+using MakeLine = std::pair<std::string, std::string>;
+
+// The lines "make help" prints: the command, two or more spaces, the text.
+std::vector<MakeLine> makeHelpLines(const std::string& output) {
+  std::vector<MakeLine> lines;
+  for (const std::string& l : docstest::splitLines(output)) {
+    const size_t gap = l.find("  ");
+    const size_t text = l.find_first_not_of(' ', gap);
+    const bool isMake = l.rfind("make", 0) == 0 && (gap == 4 || l[4] == ' ');
+    if (isMake && gap != std::string::npos && text != std::string::npos)
+      lines.emplace_back(l.substr(0, gap), l.substr(text));
+    else
+      ADD_FAILURE() << "make help printed a line that is no target: " << l;
+  }
+  return lines;
+}
+
+// The rows of the README's table after the line <!-- make help -->:
+// "| `make <target>` | what it does |".
+std::vector<MakeLine> readmeMakeTable(const std::string& readme) {
+  const std::vector<std::string> lines = docstest::splitLines(readme);
+  std::vector<MakeLine> rows;
+  size_t i = 0;
+  while (i < lines.size() && lines[i] != "<!-- make help -->") ++i;
+  for (i += 3; i < lines.size() && lines[i].rfind("|", 0) == 0; ++i) {  // past the head and its rule
+    const std::string& row = lines[i];
+    const size_t split = row.find("` | ");
+    const bool ends = row.size() > 2 && row.compare(row.size() - 2, 2, " |") == 0;
+    if (row.rfind("| `make", 0) == 0 && split != std::string::npos && ends && split + 4 <= row.size() - 2)
+      rows.emplace_back(row.substr(3, split - 3), row.substr(split + 4, row.size() - 2 - split - 4));
+    else
+      ADD_FAILURE() << "README.md:" << i + 1 << ": not a row of the make targets: " << row;
+  }
+  return rows;
+}
+
+// The names the Makefile declares phony: its targets.
+std::set<std::string> phonyTargets(const std::string& makefile) {
+  std::set<std::string> targets;
+  for (const std::string& line : docstest::splitLines(makefile)) {
+    if (line.rfind(".PHONY:", 0) != 0) continue;
+    std::istringstream words(line.substr(7));
+    for (std::string word; words >> word;) targets.insert(word);
+  }
+  return targets;
+}
+
+// "make help" prints one line for each target of the Makefile, and the
+// README's table of make targets is that list, row for row.
+TEST(DocsReadme, MakeTargetTableIsTheMakefilesList) {
+  if (docstest::findProgram("make").empty()) GTEST_SKIP() << "make is not installed";
+  const docstest::CommandResult help = docstest::runCommand(
+      "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make -s -C " + docstest::shellQuote(SOURCE_DIR) + " help");
+  ASSERT_EQ(help.status, 0) << help.output;
+  const std::vector<MakeLine> listed = makeHelpLines(help.output);
+
+  std::set<std::string> named;
+  for (const MakeLine& l : listed) named.insert(l.first == "make" ? "all" : l.first.substr(5));
+  for (const std::string& target : phonyTargets(docstest::readFile(SOURCE_DIR + "/Makefile")))
+    EXPECT_TRUE(named.count(target)) << "make help has no line for the target " << target;
+
+  const std::vector<MakeLine> table = readmeMakeTable(docstest::readFile(SOURCE_DIR + "/README.md"));
+  ASSERT_FALSE(table.empty())
+      << "the README's table of make targets (after <!-- make help -->) was not found";
+  // The first row where the two differ, shown side by side.
+  const MakeLine none{"(nothing)", ""};
+  for (size_t k = 0; k < std::max(table.size(), listed.size()); ++k) {
+    const MakeLine& row = k < table.size() ? table[k] : none;
+    const MakeLine& line = k < listed.size() ? listed[k] : none;
+    if (row == line) continue;
+    ADD_FAILURE() << "row " << k + 1
+                  << " of the README's table of make targets differs from make help:\n  README:    "
+                  << row.first << " | " << row.second << "\n  make help: " << line.first << "  "
+                  << line.second;
+    break;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "board/platform.h"
 #include "engine_test_util.h"
+#include "platform/platform.h"
 
 using enginetest::ensureEngine;
 using enginetest::runCapturing;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 using namespace match;
 

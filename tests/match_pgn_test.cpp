@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 using namespace match;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 using namespace match;
 

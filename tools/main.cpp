@@ -1,10 +1,10 @@
 // vestral-tools — the developer program: perft, show, eval, bench, match,
-// memwalk.
+// memwalk, cpu.
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
 #include "engine/engine.h"
+#include "platform/platform.h"
 #include "tools/tools.h"
 
 // Subcommands still being written are declared weak, so the program links
@@ -30,6 +30,7 @@ const Subcommand subcommands[] = {
     {"bench", benchMain, "bench [depth]"},
     {"match", matchMain, "match [--engine1 CMD] [--engine2 CMD] [--games N] [--tc S+INC] ... (match --help)"},
     {"memwalk", memwalkMain, "memwalk [megabytes]"},
+    {"cpu", cpuMain, "cpu [--without FEATURE ...]"},
 };
 
 int usage() {

@@ -1,4 +1,5 @@
-// vestral-tools — developer subcommands. Each returns the process exit status.
+// vestral-tools — developer subcommands, each in tools/<name>_command.cpp
+// (match: the runner in tools/match/). Each returns the process exit status.
 #pragma once
 
 int perftMain(int argc, char** argv);    // perft "<FEN>" <depth> | --divide | --suite
@@ -7,3 +8,4 @@ int evalMain(int argc, char** argv);     // eval "<FEN>"
 int benchMain(int argc, char** argv);    // bench [depth]
 int matchMain(int argc, char** argv);    // match [options]: games between two UCI engines
 int memwalkMain(int argc, char** argv);  // memwalk [megabytes]: latency of a random walk
+int cpuMain(int argc, char** argv);      // cpu [--without FEATURE]: the x86-64 levels this processor runs

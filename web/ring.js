@@ -1,7 +1,7 @@
 // The command ring shared with the engine's worker: three Int32 words
 // (bytes written, bytes read, closed) and then the bytes, in one
 // SharedArrayBuffer. The page writes, the engine reads (the engine's side
-// is in board/platform_wasm.cpp). Used by the page and by the Node.js
+// is in platform/wasm.cpp). Used by the page and by the Node.js
 // driver alike.
 
 export const RING_BYTES = 1 << 16;

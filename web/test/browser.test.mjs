@@ -25,7 +25,7 @@ const chromiumPath = findChromium();
 const skip = !WEB || !NATIVE_TOOLS
   ? "VESTRAL_WEB and VESTRAL_NATIVE_TOOLS must be set (make web-test)"
   : !chromiumPath
-    ? "no chromium on PATH (tools/ensure-deps.sh chromium installs it): the page is not tested in a browser"
+    ? "no chromium on PATH (scripts/ensure-deps.sh chromium installs it): the page is not tested in a browser"
     : false;
 if (skip) console.log(`# browser test skipped: ${skip}`);
 const SHOTS = WEB ? join(WEB, "screenshots") : null;

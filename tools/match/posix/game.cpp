@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "board/board.h"
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 

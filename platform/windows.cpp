@@ -4,7 +4,7 @@
 // (a console window), or read by a thread where neither works (wine given
 // a Linux pipe), the performance counter for the wall clock,
 // GetProcessTimes for the processor time, and VirtualAlloc for the large
-// tables.
+// tables (large pages when the account may lock pages in memory).
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/platform.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -201,11 +201,38 @@ int64_t platformProcessorMicros() {
   return (units(kernel) + units(user)) / 10;
 }
 
-// Reserves one 2 MB step more than asked and commits the aligned part
-// (committed memory reads as zero). Large pages need a privilege that an
-// ordinary account lacks, so the table has normal pages. Every page is
-// touched now, while no clock runs, as on the other systems.
+// Large pages, when the account holds the lock-pages privilege ("Lock
+// pages in memory", which an administrator grants; the process must enable
+// it before use): the size rounded up to whole large pages, which come
+// aligned to their size and zero-filled. nullptr without the privilege or
+// the pages (wine has neither), and the caller takes normal pages.
+void* largePages(size_t bytes) {
+  const SIZE_T large = GetLargePageMinimum();
+  if (large == 0) return nullptr;
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return nullptr;
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  void* table = nullptr;
+  // AdjustTokenPrivileges succeeds without granting what the account lacks:
+  // only ERROR_SUCCESS afterwards says the privilege is on.
+  if (LookupPrivilegeValueA(nullptr, "SeLockMemoryPrivilege", &privileges.Privileges[0].Luid) &&
+      AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+      GetLastError() == ERROR_SUCCESS) {
+    const size_t rounded = (bytes + large - 1) / large * large;
+    table = VirtualAlloc(nullptr, rounded, MEM_RESERVE | MEM_COMMIT | MEM_LARGE_PAGES, PAGE_READWRITE);
+  }
+  CloseHandle(token);
+  return table;
+}
+
+// Large pages where the account may have them; otherwise reserves one 2 MB
+// step more than asked and commits the aligned part (committed memory
+// reads as zero) with normal pages. Every page is touched now, while no
+// clock runs, as on the other systems.
 void* allocateHuge(size_t bytes) {
+  if (void* table = largePages(bytes)) return table;
   char* raw = static_cast<char*>(VirtualAlloc(nullptr, bytes + HUGE_PAGE_BYTES, MEM_RESERVE, PAGE_NOACCESS));
   if (raw == nullptr) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(raw);

@@ -9,6 +9,7 @@
 # build for -march=x86-64-v3 or x86-64 (`make bench-instructions` does).
 # The output names the build that was counted.
 set -e
+. "$(dirname "$0")/lib.sh"
 tools=$1
 depth=${2:-6}
 [ -n "$tools" ] && [ -x "$tools" ] || { echo "usage: bench-instructions.sh <vestral-tools> [depth]" >&2; exit 2; }
@@ -43,7 +44,7 @@ fi
 count() {
   out=$(valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null "$tools" bench "$1" 2>&1) || true
   instructions=$(echo "$out" | sed -n 's/^==[0-9]*== I *refs: *//p' | tr -d ',')
-  nodes=$(echo "$out" | sed -n 's/^Nodes searched  : //p')
+  nodes=$(echo "$out" | bench_signature)
   if [ -z "$instructions" ] || [ -z "$nodes" ]; then
     echo "$out" | tail -n 15 >&2
     if echo "$out" | grep -q -e 'unhandled instruction' -e 'Illegal instruction' -e 'SIGILL'; then

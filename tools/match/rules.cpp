@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 

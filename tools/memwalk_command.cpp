@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "board/board.h"
-#include "board/platform.h"
+#include "platform/platform.h"
 #include "tools/tools.h"
 
 namespace {

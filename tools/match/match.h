@@ -2,7 +2,10 @@
 // with the engine's own rules. The pieces: the game keeper (rules, SAN,
 // endings), the child engine process, one game with its clocks, the PGN
 // text, the score and Elo arithmetic, and the runner that spreads the games
-// over worker processes.
+// over worker processes. The game keeper (rules.cpp), the PGN and Elo
+// reports (report.cpp) and the tallies (tally.cpp) run on any system; the
+// child engines, the games and the runner are built on POSIX processes and
+// pipes (posix/), and the Windows build has a stand-in instead (windows/).
 #pragma once
 
 #include <sys/types.h>

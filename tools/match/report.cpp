@@ -9,7 +9,7 @@
 #include <limits>
 #include <sstream>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 

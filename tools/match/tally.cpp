@@ -3,7 +3,7 @@
 // the match runs and at its end.
 #include <cstdio>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 

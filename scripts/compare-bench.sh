@@ -4,8 +4,9 @@
 # exactly like the 64-bit one).
 #   compare-bench.sh <tools-a> <tools-b> [depth]
 set -e
+. "$(dirname "$0")/lib.sh"
 depth=${3:-8}
-a=$("$1" bench "$depth" | sed -n 's/^Nodes searched  : //p')
-b=$("$2" bench "$depth" | sed -n 's/^Nodes searched  : //p')
+a=$("$1" bench "$depth" | bench_signature)
+b=$("$2" bench "$depth" | bench_signature)
 echo "bench $depth signature: $1 -> $a, $2 -> $b"
 [ -n "$a" ] && [ "$a" = "$b" ]

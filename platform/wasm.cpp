@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr size_t TABLE_ALIGNMENT = 4096;

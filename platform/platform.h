@@ -1,7 +1,8 @@
 // vestral — what differs between operating systems, behind one header: the
 // input readiness test and the blocking read of standard input, the two
 // clocks, and the memory for the large tables. Each system has one source
-// file implementing these (platform_posix.cpp, ...); the build picks one,
+// file in platform/ implementing these, named after it (posix.cpp,
+// windows.cpp, wasm.cpp); the build picks the one for its target system,
 // and nothing else in the engine knows which system it runs on.
 #pragma once
 
@@ -28,7 +29,12 @@ int64_t platformWallMillis();
 // Processor time used by this program, in microseconds.
 int64_t platformProcessorMicros();
 
-// Zero-filled memory for a large table probed at random, aligned to 2 MB,
-// with huge pages where the system grants them, and every page resident on
-// return. Never returned; nullptr when memory is short.
+// Zero-filled memory for a large table probed at random, with every page
+// resident on return. Never returned; nullptr when memory is short. The
+// alignment is each system's own: 2 MB on POSIX, with huge pages where the
+// kernel grants them, and on Windows, with large pages where the account
+// holds the privilege to lock pages in memory (an ordinary one does not)
+// and normal ones otherwise; 4096 bytes in WebAssembly, whose
+// linear memory has no pages to map. Any of them keeps the hash table's
+// 64-byte buckets each on one cache line.
 void* allocateHuge(size_t bytes);

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/match.h"
+#include "tools/match/match.h"
 
 namespace match {
 

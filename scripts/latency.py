@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures how fast a UCI engine answers while it searches.
 
-    tools/latency.py [--trials N] [--fresh] [--positions FILE] [ENGINE]
+    scripts/latency.py [--trials N] [--fresh] [--positions FILE] [ENGINE]
 
 ENGINE defaults to build/release/vestral. Each trial sets up a position,
 sends "go infinite", waits 50-400 ms, sends "isready" and times "readyok",

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "board/platform.h"
+#include "platform/platform.h"
 
 namespace {
 constexpr size_t HUGE_PAGE_BYTES = size_t(2) << 20;

@@ -1,11 +1,10 @@
 // vestral-tools eval "<FEN>": sets the position up as the engine does and
 // prints its evaluation taken apart. The lines "material ...", "pst ...",
 // "pawns ..." and the final "eval <N>" have a fixed form for scripts.
-#include "eval/eval.h"
-
 #include <cstdio>
 
 #include "board/board.h"
+#include "eval/eval.h"
 #include "tools/tools.h"
 
 namespace {

@@ -3,8 +3,6 @@
 // own pair of engines (the engine library keeps one global board, so one
 // game per process); the runner hands out the games, writes the PGN and the
 // traffic logs, and keeps the running and final tallies.
-#include "tools/match.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +20,7 @@
 #include <random>
 
 #include "board/board.h"
+#include "tools/match/match.h"
 #include "tools/tools.h"
 
 namespace match {

@@ -15,7 +15,7 @@ shift 4
 DEPTH=${BENCH_DEPTH:-8}
 PERFT_DEPTH=${PERFT_DEPTH:-3}
 STOP_LIMIT_MS=${STOP_LIMIT_MS:-100}
-here=$(cd "$(dirname "$0")/.." && pwd)
+. "$(dirname "$0")/lib.sh"
 
 fail() {
   echo "cross-check $name: FAILED: $*" >&2
@@ -23,13 +23,13 @@ fail() {
 }
 
 # 1. The bench signature.
-want=$("$native" bench "$DEPTH" | sed -n 's/^Nodes searched  : //p')
-got=$("$@" "$tools" bench "$DEPTH" | tr -d '\r' | sed -n 's/^Nodes searched  : //p')
+want=$("$native" bench "$DEPTH" | bench_signature)
+got=$("$@" "$tools" bench "$DEPTH" | bench_signature)
 echo "cross-check $name: bench $DEPTH signature $got (native $want)"
 [ -n "$want" ] && [ "$got" = "$want" ] || fail "bench signature $got, native $want"
 
 # 2. The perft suite.
-perft=$("$@" "$tools" perft --suite "$here/tests/data/perftsuite.epd" --max-depth "$PERFT_DEPTH" | tr -d '\r' | tail -1)
+perft=$("$@" "$tools" perft --suite "$root/tests/data/perftsuite.epd" --max-depth "$PERFT_DEPTH" | tr -d '\r' | tail -1)
 echo "cross-check $name: perft suite to depth $PERFT_DEPTH: $perft"
 case "$perft" in
   *" passed, 0 failed") ;;
