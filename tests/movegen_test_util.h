@@ -14,33 +14,20 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/test_support.h"
 
 namespace mgtest {
 
-// Thrown by the exit hook instead of ending the process.
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
-
-// Builds the ordering and board tables once per process, in start-up order.
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  initHistory();
-  initCaptureOrder();
-  initTables();
-}
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::throwingExit;
 
 // Tables built, the attack pass as set-up evaluation, exits intercepted,
 // neutral history; hooks restored afterwards.
 class MovegenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureInit();
+    startEngineOnce();
     initHistory();
     savedSetup = setupEvaluateHook;
     savedExit = exitHook;

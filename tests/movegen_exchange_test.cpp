@@ -4,11 +4,11 @@
 #include <cstring>
 #include <map>
 
-#include "tests/infra_test_util.h"
+#include "tests/movegen_search_util.h"
 
 namespace {
 
-using namespace infratest;
+using namespace mgsearch;
 
 struct ExchangeCase {
   const char* fen;
@@ -57,7 +57,7 @@ const ExchangeCase exchangeCases[] = {
      "black: bishop takes the undefended bishop that attacks it"},
 };
 
-class ExchangeExamples : public InfraTest, public testing::WithParamInterface<ExchangeCase> {};
+class ExchangeExamples : public MovegenSearchTest, public testing::WithParamInterface<ExchangeCase> {};
 
 TEST_P(ExchangeExamples, Outcome) {
   const ExchangeCase& c = GetParam();
@@ -195,7 +195,7 @@ bool plainExchangeTest(Move move) {
 // Every generated move (captures, quiet moves, in check or not) and every
 // square-to-square word of the sample positions: the same answer as the
 // plainly written rules.
-TEST_F(InfraTest, ExchangeMatchesPlainRules) {
+TEST_F(MovegenSearchTest, ExchangeMatchesPlainRules) {
   int compared = 0;
   forEachSamplePosition([&](const std::string&) {
     for (Move m : pseudoLegalMoves()) {
@@ -221,7 +221,7 @@ TEST_F(InfraTest, ExchangeMatchesPlainRules) {
 // The search also asks about words whose man belongs to the side not to
 // move: that man is taken out of the exchange like any mover, so it does
 // not count as an attacker of its own to-square.
-TEST_F(InfraTest, ExchangeOfAnEnemyMansWord) {
+TEST_F(MovegenSearchTest, ExchangeOfAnEnemyMansWord) {
   const struct {
     const char* fen;
     Square from, to;
@@ -240,7 +240,7 @@ TEST_F(InfraTest, ExchangeOfAnEnemyMansWord) {
 // The search asks the exchange test again after it has searched (and so
 // evaluated) a child position, which rewrites pinnerSquare: the answer must
 // come from the position itself.
-TEST_F(InfraTest, ExchangeIgnoresStalePinners) {
+TEST_F(MovegenSearchTest, ExchangeIgnoresStalePinners) {
   int compared = 0;
   forEachSamplePosition([&](const std::string&) {
     const std::vector<Move> moves = pseudoLegalMoves();
@@ -351,7 +351,7 @@ bool pinNearTarget(Square t) {
   return false;
 }
 
-TEST_F(InfraTest, ExchangeAgreesWithSwapOffUpToTheRules) {
+TEST_F(MovegenSearchTest, ExchangeAgreesWithSwapOffUpToTheRules) {
   std::map<std::string, int> explained;
   int compared = 0, agreed = 0;
   forEachSamplePosition([&](const std::string&) {

@@ -3,7 +3,7 @@
 // and the instant move with its conditions.
 #include <sstream>
 
-#include "tests/searcha_test_util.h"
+#include "tests/search_test_util.h"
 
 using namespace twin;
 
@@ -58,7 +58,7 @@ std::string textOf(Move m) {
 
 }  // namespace
 
-TEST(SearchaRoot, MatesAreFoundWithMateScores) {
+TEST(SearchRoot, MatesAreFoundWithMateScores) {
   struct Case {
     const char* position;
     int plies;
@@ -74,8 +74,8 @@ TEST(SearchaRoot, MatesAreFoundWithMateScores) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
-    searcha::setRoot(c.position);
-    const std::string out = searcha::searchToDepth(c.plies);
+    searchtest::setRoot(c.position);
+    const std::string out = searchtest::searchToDepth(c.plies);
     if (c.move != 0) {
       EXPECT_EQ(Move(bestMove), c.move);
     }
@@ -94,9 +94,9 @@ TEST(SearchaRoot, MatesAreFoundWithMateScores) {
   }
 }
 
-TEST(SearchaRoot, LoneLegalMoveIsEasy) {
-  searcha::setRoot("fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
-  searcha::searchToDepth(1);
+TEST(SearchRoot, LoneLegalMoveIsEasy) {
+  searchtest::setRoot("fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1");
+  searchtest::searchToDepth(1);
   EXPECT_EQ(rootMoveCount, 1);
   EXPECT_EQ(rootMoves[0] & MOVE_MASK, makeMoveWord(A8, A7));
   EXPECT_EQ(rootMoves[1], 0u);
@@ -104,43 +104,43 @@ TEST(SearchaRoot, LoneLegalMoveIsEasy) {
   EXPECT_EQ(rootShortcutAllowed, 1);
 }
 
-TEST(SearchaRoot, RootWithoutMoves) {
-  searcha::setRoot("fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");  // mated
-  EXPECT_EQ(searcha::searchToDepth(2), "");
+TEST(SearchRoot, RootWithoutMoves) {
+  searchtest::setRoot("fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");  // mated
+  EXPECT_EQ(searchtest::searchToDepth(2), "");
   EXPECT_EQ(bestMove, 0);
   EXPECT_EQ(bestScore, -30000);
   EXPECT_EQ(bestDepth, 0);
   EXPECT_EQ(rootMoveCount, 0);
 
-  searcha::setRoot("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemated
-  EXPECT_EQ(searcha::searchToDepth(2), "");
+  searchtest::setRoot("fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");  // stalemated
+  EXPECT_EQ(searchtest::searchToDepth(2), "");
   EXPECT_EQ(bestMove, 0);
   EXPECT_EQ(bestScore, 0);
 }
 
-TEST(SearchaRoot, CountsOnlyLegalRootMoves) {
+TEST(SearchRoot, CountsOnlyLegalRootMoves) {
   // White: king e1, pawn c4, knight e4; black: queen d5 (attacking d1 and
   // d2), king e8. Legal: c4xd5, c4-c5, eight knight moves, Ke2, Kf1, Kf2.
-  searcha::setRoot("fen 4k3/8/8/3q4/2P1N3/8/8/4K3 w - - 0 1");
-  searcha::searchToDepth(1);
+  searchtest::setRoot("fen 4k3/8/8/3q4/2P1N3/8/8/4K3 w - - 0 1");
+  searchtest::searchToDepth(1);
   EXPECT_EQ(rootMoveCount, 13);
   EXPECT_EQ(Move(bestMove), makeMoveWord(C4, D5));
   EXPECT_EQ(rootMoves[13], 0u);
 }
 
-TEST(SearchaRoot, InstantMoveAndItsConditions) {
+TEST(SearchRoot, InstantMoveAndItsConditions) {
   // White in check from a defended queen: Qxd2 is far better than Kf1.
   const char* position = "fen 4k3/8/8/8/8/1n6/3q4/3QK3 w - - 0 1";
   const Move take = makeMoveWord(D1, D2);
   auto prepare = [&](int lastDepth, int allowed) {
-    searcha::setRoot(position);
+    searchtest::setRoot(position);
     hashStoreExact(take, 20, 300);
     lastSearchDepth = lastDepth;
     rootShortcutAllowed = allowed;
   };
 
   prepare(20, 1);
-  EXPECT_EQ(searcha::searchToDepth(1, false), "");  // played without a search
+  EXPECT_EQ(searchtest::searchToDepth(1, false), "");  // played without a search
   EXPECT_EQ(Move(bestMove), take);
   EXPECT_EQ(bestScore, 300);
   EXPECT_EQ(bestDepth, 20);
@@ -149,23 +149,23 @@ TEST(SearchaRoot, InstantMoveAndItsConditions) {
 
   // Never twice in a row, never without a clock, never after a shallow search.
   prepare(20, 0);
-  EXPECT_NE(searcha::searchToDepth(1, false), "");
+  EXPECT_NE(searchtest::searchToDepth(1, false), "");
   EXPECT_EQ(rootShortcutAllowed, 1);
   prepare(20, 1);
-  EXPECT_NE(searcha::searchToDepth(1, true), "");
+  EXPECT_NE(searchtest::searchToDepth(1, true), "");
   prepare(17, 1);
-  EXPECT_NE(searcha::searchToDepth(1, false), "");
+  EXPECT_NE(searchtest::searchToDepth(1, false), "");
   lastSearchDepth = 1000;
   rootShortcutAllowed = 0;
 }
 
-TEST(SearchaRoot, PassScoresAndOrder) {
+TEST(SearchRoot, PassScoresAndOrder) {
   // e4xd5 wins the queen; every other move fails low against it.
   const Move take = makeMoveWord(E4, D5);
   const Move others[] = {makeMoveWord(E1, E2), makeMoveWord(E1, F1), makeMoveWord(E1, F2),
                          makeMoveWord(E4, E5)};
   auto prepare = [&](bool reversed) {
-    searcha::setRoot("fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    searchtest::setRoot("fen 4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
     rootMoves[0] = take;
     for (int k = 0; k < 4; ++k) rootMoves[k + 1] = others[reversed ? 3 - k : k] | 0x12340000u;  // dropped
     rootMoves[5] = 0;
@@ -210,9 +210,9 @@ TEST(SearchaRoot, PassScoresAndOrder) {
 // the first legal quiet move in history order, which a sort on the whole
 // word would have replaced by the largest move word; with a quiet hash
 // move, that move.
-TEST(SearchaRoot, FirstPassStartsWithTheQuietOrder) {
+TEST(SearchRoot, FirstPassStartsWithTheQuietOrder) {
   const char* position = "fen 4k3/8/8/8/8/8/P7/4K2R w K - 0 1";
-  searcha::setRoot(position);
+  searchtest::setRoot(position);
   Move quiets[MOVE_LIST_SIZE];
   Move* end = generateQuietsWhite(quiets);
   sortQuiets(quiets, end, 0, 0, 0);
@@ -225,11 +225,11 @@ TEST(SearchaRoot, FirstPassStartsWithTheQuietOrder) {
     const std::string line = lines(out).at(0);
     return line.substr(line.find(" pv ") + 4, 4);
   };
-  EXPECT_EQ(firstSearched(searcha::searchToDepth(1)), textOf(first));
+  EXPECT_EQ(firstSearched(searchtest::searchToDepth(1)), textOf(first));
 
   const Move hashMove = makeMoveWord(H1, H5);
   ASSERT_NE(hashMove, first);
-  searcha::setRoot(position);
+  searchtest::setRoot(position);
   hashStoreExact(hashMove, 2, 0);
-  EXPECT_EQ(firstSearched(searcha::searchToDepth(1)), textOf(hashMove));
+  EXPECT_EQ(firstSearched(searchtest::searchToDepth(1)), textOf(hashMove));
 }

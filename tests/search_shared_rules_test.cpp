@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "tests/searcha_test_util.h"
+#include "tests/search_test_util.h"
 
 using namespace twin;
 
@@ -15,16 +15,16 @@ constexpr Move mv(int from, int to, int kind = MOVE_NORMAL) { return makeMoveWor
 
 }  // namespace
 
-TEST(SearchaRules, RepetitionNeedsFourReversiblePlies) {
-  searcha::setRoot("startpos moves e2e4 e7e5 g1f3 g8f6 f3g1 f6g8");
+TEST(SearchSharedRules, RepetitionNeedsFourReversiblePlies) {
+  searchtest::setRoot("startpos moves e2e4 e7e5 g1f3 g8f6 f3g1 f6g8");
   ASSERT_EQ(currentState->reversible, 4);
   EXPECT_TRUE(isDrawn());  // the position after e7e5, four plies back
   currentState->reversible = 3;
   EXPECT_FALSE(isDrawn());  // no scan below four plies, even though the key repeats
 }
 
-TEST(SearchaRules, RepetitionScanStopsAtReversiblePliesAndSlotZero) {
-  searcha::setRoot("startpos moves e2e4 e7e5 g1f3 g8f6 f3g1 f6g8 f1e2 f8e7 e2f1 e7f8");
+TEST(SearchSharedRules, RepetitionScanStopsAtReversiblePliesAndSlotZero) {
+  searchtest::setRoot("startpos moves e2e4 e7e5 g1f3 g8f6 f3g1 f6g8 f1e2 f8e7 e2f1 e7f8");
   // The position after e7e5 recurs 4 and 8 plies back.
   ASSERT_EQ(currentState->reversible, 8);
   const uint64_t key = currentState->key;
@@ -47,7 +47,7 @@ TEST(SearchaRules, RepetitionScanStopsAtReversiblePliesAndSlotZero) {
 
 // The zero-window searches answer a bound beyond +-29999 with the nearer
 // limit at once; the one-comparison range test must agree at the edges.
-TEST(SearchaRules, BoundBeyondScoreRange) {
+TEST(SearchSharedRules, BoundBeyondScoreRange) {
   const struct {
     int bound;
     bool beyond;
@@ -61,8 +61,8 @@ TEST(SearchaRules, BoundBeyondScoreRange) {
   }
 }
 
-TEST(SearchaRules, FiftyMoveRuleDrawsAtOnce) {
-  searcha::setRoot("fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+TEST(SearchSharedRules, FiftyMoveRuleDrawsAtOnce) {
+  searchtest::setRoot("fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
   EXPECT_FALSE(isDrawn());
   currentState->reversible = 99;
   EXPECT_FALSE(isDrawn());
@@ -70,8 +70,8 @@ TEST(SearchaRules, FiftyMoveRuleDrawsAtOnce) {
   EXPECT_TRUE(isDrawn());
 }
 
-TEST(SearchaRules, MoveBackRule) {
-  searcha::setRoot("startpos");
+TEST(SearchSharedRules, MoveBackRule) {
+  searchtest::setRoot("startpos");
   makeMoveWhite(mv(G1, F3));
   evaluateOpen();
   makeMoveBlack(mv(G8, F6));
@@ -90,32 +90,32 @@ TEST(SearchaRules, MoveBackRule) {
   unmakeMoveWhite(mv(G1, F3));
 }
 
-TEST(SearchaRules, PassedPawnPushBothColours) {
-  searcha::setRoot("fen 4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
+TEST(SearchSharedRules, PassedPawnPushBothColours) {
+  searchtest::setRoot("fen 4k3/8/8/4P3/8/8/8/4K3 w - - 0 1");
   makeMoveWhite(mv(E5, E6));
   EXPECT_TRUE(isPassedPawnPush<WHITE>(mv(E5, E6), 40));
   unmakeMoveWhite(mv(E5, E6));
 
-  searcha::setRoot("fen 4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1");
+  searchtest::setRoot("fen 4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1");
   makeMoveWhite(mv(E5, E6));
   EXPECT_FALSE(isPassedPawnPush<WHITE>(mv(E5, E6), 40));  // d7 guards the span
   unmakeMoveWhite(mv(E5, E6));
 
-  searcha::setRoot("fen 4k3/8/8/8/4p3/8/8/4K3 b - - 0 1");
+  searchtest::setRoot("fen 4k3/8/8/8/4p3/8/8/4K3 b - - 0 1");
   makeMoveBlack(mv(E4, E3));
   EXPECT_TRUE(isPassedPawnPush<BLACK>(mv(E4, E3), 40));
   EXPECT_TRUE(isPassedPawnPush<BLACK>(mv(E4, E3), 24));
   unmakeMoveBlack(mv(E4, E3));
 
-  searcha::setRoot("fen 4k3/8/8/4p3/8/8/8/4K3 b - - 0 1");
+  searchtest::setRoot("fen 4k3/8/8/4p3/8/8/8/4K3 b - - 0 1");
   makeMoveBlack(mv(E5, E4));
   EXPECT_FALSE(isPassedPawnPush<BLACK>(mv(E5, E4), 40));  // only the fourth rank
   EXPECT_TRUE(isPassedPawnPush<BLACK>(mv(E5, E4), 24));
   unmakeMoveBlack(mv(E5, E4));
 }
 
-TEST(SearchaRules, HistoryAndKillers) {
-  searcha::setRoot("startpos");
+TEST(SearchSharedRules, HistoryAndKillers) {
+  searchtest::setRoot("startpos");
   const Move nf3 = mv(G1, F3);
   ASSERT_TRUE(qualifiesForHistory(nf3));
   history[BELkon][F3] = 65279;
@@ -136,7 +136,7 @@ TEST(SearchaRules, HistoryAndKillers) {
   EXPECT_EQ(currentState->killer1, mv(B1, C3));
   EXPECT_EQ(currentState->killer2, nf3);
 
-  searcha::setRoot("fen 4k3/1P6/8/3pP3/8/8/8/R3K2R w KQ d6 0 1");
+  searchtest::setRoot("fen 4k3/1P6/8/3pP3/8/8/8/R3K2R w KQ d6 0 1");
   EXPECT_FALSE(qualifiesForHistory(mv(E5, D6, MOVE_EN_PASSANT)));
   EXPECT_FALSE(qualifiesForHistory(mv(B7, B8, MOVE_PROMOTE_QUEEN)));
   EXPECT_TRUE(qualifiesForHistory(mv(E1, G1, MOVE_CASTLE)));
@@ -146,8 +146,8 @@ TEST(SearchaRules, HistoryAndKillers) {
   board.squares[A7] = 0;
 }
 
-TEST(SearchaRules, InCheckOrderingAndRemoval) {
-  searcha::setRoot("startpos");
+TEST(SearchSharedRules, InCheckOrderingAndRemoval) {
+  searchtest::setRoot("startpos");
   currentState->killer1 = uint16_t(mv(G1, F3));
   currentState->killer2 = uint16_t(mv(B1, C3));
   history[BELpesh][E4] = 3001;
@@ -170,8 +170,8 @@ TEST(SearchaRules, InCheckOrderingAndRemoval) {
   EXPECT_EQ(removeMove(list, end, 0), end);
 }
 
-TEST(SearchaRules, LowDepthPickerPlanByMargin) {
-  searcha::setRoot("startpos");
+TEST(SearchSharedRules, LowDepthPickerPlanByMargin) {
+  searchtest::setRoot("startpos");
   const Bitboard all = board.bitboards[CHE];
   const Bitboard minors = board.bitboards[CHEkon] | board.bitboards[CHEsvet] | board.bitboards[CHEtem];
   struct Case {
@@ -203,13 +203,13 @@ TEST(SearchaRules, LowDepthPickerPlanByMargin) {
   EXPECT_EQ(lowDepthPlan<WHITE>(eval - 30, 5, eval).best, eval - 31);
 
   // An attacked black pawn adds 125 once the pawns leave the targets.
-  searcha::setRoot("startpos moves e2e4 d7d5");
+  searchtest::setRoot("startpos moves e2e4 d7d5");
   const LowDepthPlan plan = lowDepthPlan<WHITE>(eval + 139, 2, eval);
   EXPECT_EQ(plan.best, eval + 125);
   EXPECT_EQ(plan.targets & board.bitboards[CHEpesh], 0u);
 }
 
-TEST(SearchaRules, AspirationWindowsWiden) {
+TEST(SearchSharedRules, AspirationWindowsWiden) {
   struct Script {
     int start;
     std::vector<int> values;
@@ -240,7 +240,7 @@ TEST(SearchaRules, AspirationWindowsWiden) {
   }
 }
 
-TEST(SearchaRules, EasyMoveRule) {
+TEST(SearchSharedRules, EasyMoveRule) {
   rootMoves[0] = mv(E2, E4) | (uint32_t(32768 + 300) << 16);
   rootMoves[1] = mv(D2, D4) | (uint32_t(32768 + 100) << 16);
   rootMoves[2] = 0;

@@ -6,15 +6,9 @@
 #include <string>
 
 #include "eval/eval.h"
+#include "tests/test_support.h"
 
 namespace {
-
-void ensureMaterialTable() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  buildMaterialTable();
-}
 
 // Index of a signature written "white/black" with Q queen, R rook, B light
 // bishop, b dark bishop, N knight, p pawn.
@@ -35,7 +29,7 @@ int indexOf(const std::string& signature) {
 }
 
 const MaterialEntry& entryOf(const std::string& signature) {
-  ensureMaterialTable();
+  testsupport::startEngineOnce();
   return MaterialTable[indexOf(signature)];
 }
 
@@ -191,7 +185,7 @@ TEST(EvalTablesMaterial, MultipliersAndFlags) {
 // Exchanging the colours negates the value, keeps the multiplier and swaps
 // the per-colour flags, for every entry of the table.
 TEST(EvalTablesMaterial, ColourSymmetry) {
-  ensureMaterialTable();
+  testsupport::startEngineOnce();
   auto swapFlags = [](int f) {
     return (f & (ENDING_KIND | BISHOP_KNIGHT_MATE)) | ((f & BLACK_HAS_PIECES) << 1) |
            ((f & WHITE_HAS_PIECES) >> 1) | ((f & WHITE_LONE_MINOR) << 1) | ((f & BLACK_LONE_MINOR) >> 1);

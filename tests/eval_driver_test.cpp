@@ -1,8 +1,8 @@
 // The evaluation driver: cache, lazy estimate, scalings and draw rules,
 // out-of-table material, the pawn-ending hand-over and the gain table.
-#include "tests/evaldriver_test_util.h"
+#include "tests/eval_test_util.h"
 
-using namespace evaldrivertest;
+using namespace evaltest;
 
 namespace {
 

@@ -14,33 +14,21 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/test_support.h"
 
-namespace infratest {
+namespace mgsearch {
 
-// Thrown by the exit hook instead of ending the process.
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
-
-// Builds the ordering and board tables once per process, in start-up order.
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  initHistory();
-  initCaptureOrder();
-  initTables();
-}
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::TestRandom;
+using testsupport::throwingExit;
 
 // Tables built, exits intercepted, no periodic check; history and the gain
 // table neutral; hooks restored afterwards.
-class InfraTest : public ::testing::Test {
+class MovegenSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureInit();
+    startEngineOnce();
     initHistory();
     std::fill(&gainTable[0][0], &gainTable[0][0] + 16 * 4096, int16_t(0));
     savedSetup = setupEvaluateHook;
@@ -178,18 +166,6 @@ inline std::vector<Move> pseudoLegalMoves() {
   return moves;
 }
 
-// A small deterministic generator for test data (independent of randomSeed).
-struct TestRandom {
-  uint64_t state;
-  explicit TestRandom(uint64_t seed) : state(seed) {}
-  uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-};
-
 // Calls visit() in every position of the perft suite and the bench file and
 // in the positions along a few random legal walks from each of them; the
 // board is back in the starting position of the walk after each visit.
@@ -238,4 +214,4 @@ inline Move* generateGainMoves(Move* l, int threshold) {
 inline Move nextMove(MovePicker& p) { return board.side == WHITE ? nextMoveWhite(p) : nextMoveBlack(p); }
 inline Bitboard enemyMen() { return board.bitboards[board.side == WHITE ? CHE : BEL]; }
 
-}  // namespace infratest
+}  // namespace mgsearch

@@ -9,17 +9,11 @@
 
 #include "engine/engine.h"
 #include "search/zerowindow.h"
+#include "tests/test_support.h"
 
 namespace {
 
 using namespace twin;
-
-void ensureEngine() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  initEngine();
-}
 
 void noPeriodicCheck(int) {}
 
@@ -48,10 +42,10 @@ void plant(uint64_t key, uint8_t flags, int lowerDepth, int lowerValue, int uppe
                 int16_t(upperValue)};
 }
 
-class SearchbNodes : public ::testing::Test {
+class SearchZeroWindowNodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureEngine();
+    testsupport::startEngineOnce();
     savedPeriodic = periodicCheckHook;
     periodicCheckHook = noPeriodicCheck;
   }
@@ -120,7 +114,7 @@ int run(Routine r, int bound, int depth, Move excluded) {
 // only count for all nodes, upper bounds of failed cut nodes not for all
 // nodes, move-less lower bounds not without pieces (except in check), and
 // never a bound of too little depth.
-TEST_F(SearchbNodes, ProbeTakesOnlyTheBoundsItsRowAllows) {
+TEST_F(SearchZeroWindowNodes, ProbeTakesOnlyTheBoundsItsRowAllows) {
   constexpr int B = 10, D = 10, LOW = 12345, HIGH = -12345;
   const Move hashMove = moveFromText("b1c3");
   struct Case {
@@ -180,7 +174,7 @@ TEST_F(SearchbNodes, ProbeTakesOnlyTheBoundsItsRowAllows) {
 }
 
 // A cut-off from the table publishes the hash move in the best-move slot.
-TEST_F(SearchbNodes, TableCutOffPublishesTheHashMove) {
+TEST_F(SearchZeroWindowNodes, TableCutOffPublishesTheHashMove) {
   setRoot(MIDDLEGAME);
   const Move m = moveFromText("b1c3");
   plant(key, HASH_LOWER, 12, 500, 0, 0, m);
@@ -195,7 +189,7 @@ TEST_F(SearchbNodes, TableCutOffPublishesTheHashMove) {
 // White far ahead: the null move fails high. It is stored without a move
 // (plain lower bound for the cut node and exclusion search, HASH_ALL_LOWER
 // for the all node) only when the node had no hash move.
-TEST_F(SearchbNodes, NullMoveFailHighStoredOnlyWithoutHashMove) {
+TEST_F(SearchZeroWindowNodes, NullMoveFailHighStoredOnlyWithoutHashMove) {
   const char* fen = "4k3/8/8/8/8/8/4P3/3QK3 w - - 0 1";
   const Move hashMove = moveFromText("e2e3");
   const Move excluded = moveFromText("d1d2");
@@ -229,7 +223,7 @@ TEST_F(SearchbNodes, NullMoveFailHighStoredOnlyWithoutHashMove) {
 // Black to move is stalemated. Only a full generation reports it: in the
 // tactical mode, chosen when the bound is far above the evaluation, the
 // node fails low with bound - 1 and stores it.
-TEST_F(SearchbNodes, StalemateOnlyAfterFullGeneration) {
+TEST_F(SearchZeroWindowNodes, StalemateOnlyAfterFullGeneration) {
   const char* fen = "k7/2Q5/1K6/8/8/8/8/8 b - - 0 1";
   struct Case {
     bool cutNodeSearch;
@@ -264,7 +258,7 @@ TEST_F(SearchbNodes, StalemateOnlyAfterFullGeneration) {
 
 // A fail low returns exactly bound - 1; the cut node marks its upper bound
 // HASH_CUT_UPPER, the all node and the exclusion search store it plain.
-TEST_F(SearchbNodes, FailLowReturnsBoundMinusOne) {
+TEST_F(SearchZeroWindowNodes, FailLowReturnsBoundMinusOne) {
   const Move excluded = moveFromText("e1f1");
   for (Routine r : {CUT, ALL, EXCLUDE}) {
     SCOPED_TRACE(r);
@@ -287,7 +281,7 @@ TEST_F(SearchbNodes, FailLowReturnsBoundMinusOne) {
 // Mates in one for both colours are found by every node type; leaving the
 // mating move out of an exclusion search leaves nothing that reaches the
 // bound.
-TEST_F(SearchbNodes, MateInOneAndItsExclusion) {
+TEST_F(SearchZeroWindowNodes, MateInOneAndItsExclusion) {
   struct Case {
     const char* fen;
     bool white;
@@ -317,7 +311,7 @@ TEST_F(SearchbNodes, MateInOneAndItsExclusion) {
 
 // A cut-off by a quiet move rewards it in the history table and makes it
 // the node's first killer; a cut-off by a capture changes neither.
-TEST_F(SearchbNodes, QuietCutOffUpdatesHistoryAndKillers) {
+TEST_F(SearchZeroWindowNodes, QuietCutOffUpdatesHistoryAndKillers) {
   struct Case {
     const char* fen;
     bool quiet;
@@ -346,7 +340,7 @@ TEST_F(SearchbNodes, QuietCutOffUpdatesHistoryAndKillers) {
 
 // White is mated: every in-check routine returns height - 30000 (the root
 // has height 0) and stores it as its kind of upper bound.
-TEST_F(SearchbNodes, MatedInCheck) {
+TEST_F(SearchZeroWindowNodes, MatedInCheck) {
   const char* fen = "7k/8/8/8/8/8/6PP/r6K w - - 0 1";
   const Move excluded = moveFromText("h1g1");
   for (Routine r : {CUT_CHECK, ALL_CHECK, EXCLUDE_CHECK}) {
@@ -365,7 +359,7 @@ TEST_F(SearchbNodes, MatedInCheck) {
 
 // Leaving out the only legal move: not in check the search has no stalemate
 // case and returns bound - 1 under the exclusion key; in check it is mated.
-TEST_F(SearchbNodes, ExcludingTheOnlyMove) {
+TEST_F(SearchZeroWindowNodes, ExcludingTheOnlyMove) {
   setRoot(ONE_MOVE);
   const Move only = moveFromText("a6a7");
   const int b = eval + 50;
@@ -390,7 +384,7 @@ TEST_F(SearchbNodes, ExcludingTheOnlyMove) {
 
 // Searches leaving out different moves keep their results apart from each
 // other and from the normal searches of the position.
-TEST_F(SearchbNodes, ExclusionKeysAreSeparate) {
+TEST_F(SearchZeroWindowNodes, ExclusionKeysAreSeparate) {
   setRoot(MIDDLEGAME);
   const Move m = moveFromText("b1c3"), n = moveFromText("d2d3");
   const uint64_t km = exclusionKey<WHITE>(key, m), kn = exclusionKey<WHITE>(key, n);
@@ -421,7 +415,7 @@ TEST_F(SearchbNodes, ExclusionKeysAreSeparate) {
 
 // The singular test runs exclusion searches at depth - min(depth / 2, 12)
 // only from depth 16 on and only for a valid hash move.
-TEST_F(SearchbNodes, SingularTestNeedsDepthAndValidHashMove) {
+TEST_F(SearchZeroWindowNodes, SingularTestNeedsDepthAndValidHashMove) {
   struct Case {
     int depth;
     const char* hashMove;
@@ -443,7 +437,7 @@ TEST_F(SearchbNodes, SingularTestNeedsDepthAndValidHashMove) {
 
 // Deeper searches of the black twins and of a node in check run through
 // every routine and come back to the root.
-TEST_F(SearchbNodes, BlackTwinsRunAndReturnToTheRoot) {
+TEST_F(SearchZeroWindowNodes, BlackTwinsRunAndReturnToTheRoot) {
   setRoot("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R b KQkq - 5 4");
   const int a = cutNode<BLACK>(eval, 14);
   const int bAll = allNode<BLACK>(eval, 14);

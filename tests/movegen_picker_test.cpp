@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <map>
 
-#include "tests/infra_test_util.h"
+#include "tests/movegen_search_util.h"
 
 namespace {
 
-using namespace infratest;
+using namespace mgsearch;
 
 struct Picked {
   Move move;
@@ -59,7 +59,7 @@ int countOf(const std::vector<Picked>& run, Move m) {
 // (defended by c7): both class 0 and losing.
 const char* const FULL_FEN = "r3k3/2p2b2/1p1p4/4N3/8/1n1Q4/PPP5/4K2R w K - 0 1";
 
-TEST_F(InfraTest, PickerFullSequence) {
+TEST_F(MovegenSearchTest, PickerFullSequence) {
   ASSERT_TRUE(setFen(FULL_FEN));
   currentState->killer1 = uint16_t(mv("h1h5"));
   currentState->killer2 = uint16_t(mv("a2a3"));
@@ -105,7 +105,7 @@ TEST_F(InfraTest, PickerFullSequence) {
   EXPECT_EQ(got, std::multiset<Move>(all.begin(), all.end()));
 }
 
-TEST_F(InfraTest, PickerHashMoveAndKillers) {
+TEST_F(MovegenSearchTest, PickerHashMoveAndKillers) {
   ASSERT_TRUE(setFen(FULL_FEN));
   struct Case {
     Move hash, killer1, killer2;
@@ -149,7 +149,7 @@ TEST_F(InfraTest, PickerHashMoveAndKillers) {
   }
 }
 
-TEST_F(InfraTest, PickerTacticalModes) {
+TEST_F(MovegenSearchTest, PickerTacticalModes) {
   ASSERT_TRUE(setFen(FULL_FEN));
   currentState->killer1 = uint16_t(mv("h1h5"));
   currentState->killer2 = 0;
@@ -213,7 +213,7 @@ TEST_F(InfraTest, PickerTacticalModes) {
 // from this and other positions: every generated move comes exactly once (a hash
 // move the validity test refuses, a king capture of a defended man, is
 // dropped), nothing else comes, and the tactical modes hand out subsets.
-TEST_F(InfraTest, PickerSweep) {
+TEST_F(MovegenSearchTest, PickerSweep) {
   TestRandom random(99);
   std::vector<Move> pool;
   int runs = 0;
@@ -260,7 +260,7 @@ TEST_F(InfraTest, PickerSweep) {
 // The list sorts
 // ---------------------------------------------------------------------------
 
-TEST(InfraSorts, SortMovesDescendingIsStable) {
+TEST(MovegenSorts, SortMovesDescendingIsStable) {
   TestRandom random(5);
   for (int n = 0; n < 40; ++n) {
     std::vector<Move> list;
@@ -274,7 +274,7 @@ TEST(InfraSorts, SortMovesDescendingIsStable) {
   }
 }
 
-TEST(InfraSorts, SortQuietsRemovesHashAndKillers) {
+TEST(MovegenSorts, SortQuietsRemovesHashAndKillers) {
   TestRandom random(11);
   for (int n = 0; n < 60; ++n) {
     // Words with few distinct values, so that equal words and repeated
@@ -300,7 +300,7 @@ TEST(InfraSorts, SortQuietsRemovesHashAndKillers) {
   }
 }
 
-TEST(InfraSorts, RankQuietsMatchesSortQuietsOnDistinctWords) {
+TEST(MovegenSorts, RankQuietsMatchesSortQuietsOnDistinctWords) {
   TestRandom random(17);
   for (int n = 0; n < 80; ++n) {
     // Distinct words: a history value (small or large, up to the top bit of

@@ -15,32 +15,15 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "tests/test_support.h"
 
-namespace evaldrivertest {
+namespace evaltest {
 
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::throwingExit;
 
 inline void openEvaluation() { evaluateOpen(); }
-
-// Builds the tables once per process, in the start-up order.
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  allocatePawnHash();
-  initHistory();
-  initCaptureOrder();
-  initTables();
-  initKingShelter();
-  buildMaterialTable();
-  buildPieceSquareTables();
-  buildKpkBitbases();
-}
 
 // Sets up a FEN with the evaluation cache and the gain table cleared, then
 // evaluates it afresh with the open window; a failed set-up fails the test.
@@ -109,7 +92,7 @@ inline std::vector<std::string> testPositions() {
 class EvalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureInit();
+    startEngineOnce();
     savedSetup = setupEvaluateHook;
     savedExit = exitHook;
     setupEvaluateHook = openEvaluation;
@@ -125,4 +108,4 @@ class EvalTest : public ::testing::Test {
   void (*savedExit)(int);
 };
 
-}  // namespace evaldrivertest
+}  // namespace evaltest

@@ -2,7 +2,7 @@
 // same scores for the colour-mirrored positions, and the attack sets.
 #include <gtest/gtest.h>
 
-#include "tests/evaltables_util.h"
+#include "tests/eval_tables_util.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reporting: mate-distance texts, bound words, the info line with its
 // principal-variation walk (repetition stop, invalid stored move), seldepth,
 // and the bestmove line.
-#include "tests/searcha_test_util.h"
+#include "tests/search_test_util.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void storeLine(const std::vector<Move>& line, Move after) {
 
 }  // namespace
 
-TEST(SearchaReport, ScoreTextAndBoundWords) {
+TEST(SearchReport, ScoreTextAndBoundWords) {
   struct Case {
     int score;
     const char* text;
@@ -42,8 +42,8 @@ TEST(SearchaReport, ScoreTextAndBoundWords) {
   EXPECT_STREQ(boundWord(-10, 9, 10), "score");
 }
 
-TEST(SearchaReport, PrincipalVariationStopsAtARepetition) {
-  searcha::setRoot("startpos");
+TEST(SearchReport, PrincipalVariationStopsAtARepetition) {
+  searchtest::setRoot("startpos");
   const uint64_t rootKey = currentState->key;
   // A knight dance that returns to the root position, stored to repeat forever.
   storeLine({mv(G1, F3), mv(G8, F6), mv(F3, G1), mv(F6, G8)}, mv(G1, F3));
@@ -61,8 +61,8 @@ TEST(SearchaReport, PrincipalVariationStopsAtARepetition) {
   EXPECT_NE(infoLine(0, -100, 10, 100).find(" seldepth 5 "), std::string::npos);
 }
 
-TEST(SearchaReport, PrincipalVariationStopsAtAnInvalidMove) {
-  searcha::setRoot("startpos");
+TEST(SearchReport, PrincipalVariationStopsAtAnInvalidMove) {
+  searchtest::setRoot("startpos");
   storeLine({mv(E2, E4)}, mv(E2, E4));  // no black man on e2
   bestMove = int(mv(E2, E4));
   bestDepth = 2;
@@ -70,8 +70,8 @@ TEST(SearchaReport, PrincipalVariationStopsAtAnInvalidMove) {
   EXPECT_EQ(line.substr(line.find(" score ")), " score cp -15 lowerbound depth 1 seldepth 2 pv e2e4\n");
 }
 
-TEST(SearchaReport, NodesSpeedAndEmptyVariation) {
-  searcha::setRoot("startpos");
+TEST(SearchReport, NodesSpeedAndEmptyVariation) {
+  searchtest::setRoot("startpos");
   whiteNodes = 2000;
   blackNodes = 999;
   nullNodes = 1;
@@ -83,7 +83,7 @@ TEST(SearchaReport, NodesSpeedAndEmptyVariation) {
             "info time 0 nodes 3000 nps 0 score mate -1 depth 0 seldepth 1 pv NULL\n");
 }
 
-TEST(SearchaReport, BestMoveLine) {
+TEST(SearchReport, BestMoveLine) {
   bestMove = int(mv(G1, F3));
   testing::internal::CaptureStdout();
   printBestMove();

@@ -9,15 +9,9 @@
 #include <string>
 
 #include "search/search.h"
+#include "tests/test_support.h"
 
 namespace {
-
-void ensureHashTables() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  allocateHashTable();
-}
 
 constexpr uint32_t KH = 0xCAFE1234u;  // keyHigh of the key under test
 constexpr uint32_t OTHER = 0x0BADF00Du;
@@ -231,7 +225,7 @@ const StoreCase storeCases[] = {
 class HashStoreTest : public testing::TestWithParam<StoreCase> {};
 
 TEST_P(HashStoreTest, BucketAfterStore) {
-  ensureHashTables();
+  testsupport::startEngineOnce();
   const StoreCase& c = GetParam();
   currentState = &stateStack[1];
   currentState->key = KEY;
@@ -266,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HashStoreTest, testing::ValuesIn(storeCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(HashTable, GeometryAndAllocation) {
-  ensureHashTables();
+  testsupport::startEngineOnce();
   EXPECT_EQ(hashMask, 0x3FFFFCu);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(HashTable) % 64, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(PvHash) % 64, 0u);
@@ -280,7 +274,7 @@ TEST(HashTable, GeometryAndAllocation) {
 }
 
 TEST(HashTable, ClearResetsEntriesAndAge) {
-  ensureHashTables();
+  testsupport::startEngineOnce();
   currentState = &stateStack[1];
   currentState->key = KEY;
   hashAge = 17;
@@ -316,7 +310,7 @@ TEST(HashTable, ReplacementScore) {
 // the lowest index among equal scores, whatever the flags and the spread of
 // ages (wrapping past 0) and depths (up to 255). Narrow draws give ties.
 TEST(HashTable, EvictionTakesHighestScoreFirstOnTies) {
-  ensureHashTables();
+  testsupport::startEngineOnce();
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t range) {
     seed = seed * 1103515245u + 12345u;
@@ -344,7 +338,7 @@ TEST(HashTable, EvictionTakesHighestScoreFirstOnTies) {
 }
 
 TEST(PvHash, StoreFindAndReplace) {
-  ensureHashTables();
+  testsupport::startEngineOnce();
   clearHashTables();
   currentState = &stateStack[1];
   const uint64_t base = 0x1234567800000010ull;  // bucket 0x0010

@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "tests/test_support.h"
 
 namespace {
-
-void ensureKpk() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  buildKpkBitbases();
-}
 
 bool lookup(const uint8_t* table, Square strong, Square weak, Square pawn) {
   return (table[strong * 384 + weak * 6 + rankOf(pawn) - 1] >> fileOf(pawn)) & 1;
@@ -130,7 +124,7 @@ struct Reference {
 };
 
 TEST(EvalTablesKpk, MatchesReferenceSolver) {
-  ensureKpk();
+  testsupport::startEngineOnce();
   const Reference ref;
   int mismatches = 0, wins[2] = {0, 0};
   for (Square s = 0; s < 64; s++)
@@ -158,7 +152,7 @@ TEST(EvalTablesKpk, MatchesReferenceSolver) {
 }
 
 TEST(EvalTablesKpk, ClassicPositions) {
-  ensureKpk();
+  testsupport::startEngineOnce();
   // The defending king in front of a rook pawn holds, whoever moves.
   for (Square s = 0; s < 64; s++)
     for (int r = 1; r <= 6; r++)

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(SearchaMatedRoot, DeepIterationsStayCheap) {
+TEST(SearchMatedRoot, DeepIterationsStayCheap) {
   const char* const positions[] = {
       "7k/8/6QK/8/8/8/8/8 w - - 0 1",  // mate in one: every reply position is mate
       "4k3/8/8/8/8/8/8/QQQQKQQQ w - - 0 1",

@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "eval/eval.h"
+#include "tests/test_support.h"
 
 namespace {
 
-void ensurePst() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  buildPieceSquareTables();
-}
-
 TEST(EvalTablesPst, NamedEntries) {
-  ensurePst();
+  testsupport::startEngineOnce();
   struct Case {
     int code;
     Square s;
@@ -34,7 +28,7 @@ TEST(EvalTablesPst, NamedEntries) {
 }
 
 TEST(EvalTablesPst, BlackRowsMirrorWhite) {
-  ensurePst();
+  testsupport::startEngineOnce();
   for (Square s = 0; s < 64; s++) {
     EXPECT_EQ(pieceSquareTable[BEL][s], 0);
     EXPECT_EQ(pieceSquareTable[CHE][s], 0);
@@ -64,7 +58,7 @@ TEST(EvalTablesPst, PackedHalves) {
 }
 
 TEST(EvalTablesPst, StartPositionSumsToZero) {
-  ensurePst();
+  testsupport::startEngineOnce();
   const int firstRank[8] = {BELlad, BELkon, BELtem, BELferz, BELkor, BELsvet, BELkon, BELlad};
   const int lastRank[8] = {CHElad, CHEkon, CHEsvet, CHEferz, CHEkor, CHEtem, CHEkon, CHElad};
   PackedScore sum = 0;

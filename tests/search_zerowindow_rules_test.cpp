@@ -8,7 +8,7 @@ namespace {
 
 using namespace twin;
 
-TEST(SearchbRules, NullMoveReplyDepth) {
+TEST(SearchZeroWindowRules, NullMoveReplyDepth) {
   struct Case {
     int depth, excess, expected;
   } cases[] = {
@@ -20,7 +20,7 @@ TEST(SearchbRules, NullMoveReplyDepth) {
         << "depth " << c.depth << " excess " << c.excess;
 }
 
-TEST(SearchbRules, PickerModeByMargin) {
+TEST(SearchZeroWindowRules, PickerModeByMargin) {
   // Depth 10: a cut node goes tactical at 48 x 10 - 240 = 240, an all node
   // or exclusion search at 288; pawns leave the targets at 384.
   struct Case {
@@ -43,7 +43,7 @@ TEST(SearchbRules, PickerModeByMargin) {
   EXPECT_EQ(choosePicker(5000, 0, 19, 192).mode, PICK_TACTICAL);
 }
 
-TEST(SearchbRules, SingularExtensionByDepthAndHeight) {
+TEST(SearchZeroWindowRules, SingularExtensionByDepthAndHeight) {
   struct Case {
     int depth, height;
     bool singular, doubly;
@@ -58,7 +58,7 @@ TEST(SearchbRules, SingularExtensionByDepthAndHeight) {
         << "depth " << c.depth << " height " << c.height << " " << c.singular << c.doubly;
 }
 
-TEST(SearchbRules, InCheckReducedDepths) {
+TEST(SearchZeroWindowRules, InCheckReducedDepths) {
   // Cut node: depth 9, phase 20, second evasion: 9 - 2 - 0 - 1 - 1 = 5.
   EXPECT_EQ(cutInCheckReducedDepth(9, 20, 1), 5);
   EXPECT_EQ(cutInCheckReducedDepth(9, 17, 1), 4);
@@ -70,7 +70,7 @@ TEST(SearchbRules, InCheckReducedDepths) {
   EXPECT_EQ(allInCheckReducedDepth(30, 18, 9), 27);
 }
 
-TEST(SearchbRules, PruningMarginsAtDepthEight) {
+TEST(SearchZeroWindowRules, PruningMarginsAtDepthEight) {
   // Counter 6, gain 3, bound 100. Cut node: eval + 4 + gain < b + 47.
   EXPECT_TRUE(cutNodeLateMoveFails(139, 8, 3, 100, 6));
   EXPECT_FALSE(cutNodeLateMoveFails(140, 8, 3, 100, 6));
@@ -87,7 +87,7 @@ TEST(SearchbRules, PruningMarginsAtDepthEight) {
   EXPECT_FALSE(futileAfterMove(-83, 8, 100, 6));
 }
 
-TEST(SearchbRules, PowersOfTwoAcrossTheDepthRange) {
+TEST(SearchZeroWindowRules, PowersOfTwoAcrossTheDepthRange) {
   EXPECT_EQ(powerShift(1, 8), 4);
   EXPECT_EQ(powerShift(2, 8), 8);
   EXPECT_EQ(powerShift(5, 8), 20);

@@ -9,31 +9,17 @@
 #include <string>
 
 #include "eval/eval.h"
+#include "tests/test_support.h"
 
 namespace evaltablestest {
 
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
-
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  allocatePawnHash();
-  initTables();
-  initKingShelter();
-  buildMaterialTable();
-  buildPieceSquareTables();
-  buildKpkBitbases();
-}
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::throwingExit;
 
 // Sets up a FEN with the attack pass as the set-up evaluation.
 inline void setFen(const std::string& fen) {
-  ensureInit();
+  startEngineOnce();
   void (*savedHook)() = setupEvaluateHook;
   void (*savedExit)(int) = exitHook;
   setupEvaluateHook = computeAttacks;

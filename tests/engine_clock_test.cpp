@@ -5,7 +5,7 @@
 //
 // The game test plays one short game by default. A longer run by hand sets
 // VESTRAL_SELFPLAY=games,start_ms,increment_ms,max_plies,margin_ms for the
-// test binary (--gtest_filter='ReliabilityClock.SelfPlay*'), for example
+// test binary (--gtest_filter='EngineClock.SelfPlay*'), for example
 // VESTRAL_SELFPLAY=20,2000,20,400,0 on an idle machine.
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_util.h"
+#include "engine_session_util.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::set<std::string> textsOf(const std::vector<GameMove>& moves) {
 // Tiny, zero, negative and absurd clocks, in positions with many moves,
 // one move, a mate to give, a lone king, and none at all: always one legal
 // move (or "bestmove NULL" when there is none), at once.
-TEST(ReliabilityClock, TinyClocksAnswerALegalMove) {
+TEST(EngineClock, TinyClocksAnswerALegalMove) {
   const char* const positions[] = {
       "startpos",
       "fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
@@ -79,7 +79,7 @@ TEST(ReliabilityClock, TinyClocksAnswerALegalMove) {
 // The two large tables are resident once the engine has answered
 // "readyok", so the first search of a process does not stall on zeroing
 // fresh pages (a burst of page faults has no poll between them).
-TEST(ReliabilityClock, TablesResidentBeforeTheFirstSearch) {
+TEST(EngineClock, TablesResidentBeforeTheFirstSearch) {
   Session s;
   ASSERT_TRUE(s.ready());
   const long rss = s.statusKb("VmRSS");
@@ -114,7 +114,7 @@ SelfPlay selfPlaySettings() {
 // the mover's clock, which must not go below minus the margin, then the
 // increment is added. A game ends at mate, stalemate, the fifty-move rule, a third
 // repetition or the ply limit.
-TEST(ReliabilityClock, SelfPlayAtAFastClock) {
+TEST(EngineClock, SelfPlayAtAFastClock) {
   const SelfPlay settings = selfPlaySettings();
   enginetest::ensureEngine();
   int plies = 0, decided = 0;

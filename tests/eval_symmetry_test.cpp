@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "movegen/movegen.h"
-#include "tests/evaldriver_test_util.h"
+#include "tests/eval_test_util.h"
 
-using namespace evaldrivertest;
+using namespace evaltest;
 
 namespace {
 

@@ -11,23 +11,16 @@
 
 #include "engine/engine.h"
 #include "search/common.h"
+#include "tests/test_support.h"
 
-namespace searcha {
-
-inline void initOnce() {
-  static bool done = false;
-  if (!done) {
-    initEngine();
-    done = true;
-  }
-}
+namespace searchtest {
 
 // A new game, then the position command text ("startpos moves ..." or
 // "fen ..."); the position becomes the search root in record 1 with an
 // all-zero record 0, the repetition list is rebuilt from the game, the
 // node counters are zeroed and the root is evaluated.
 inline void setRoot(const char* position) {
-  initOnce();
+  testsupport::startEngineOnce();
   newGame();
   char text[512];
   std::snprintf(text, sizeof text, "%s", position);
@@ -88,4 +81,4 @@ inline const HashEntry* findEntry() {
   return nullptr;
 }
 
-}  // namespace searcha
+}  // namespace searchtest

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <map>
 
-#include "tests/infra_test_util.h"
+#include "tests/movegen_search_util.h"
 
 namespace {
 
-using namespace infratest;
+using namespace mgsearch;
 
 struct ValidityCase {
   const char* fen;
@@ -65,7 +65,7 @@ const ValidityCase validityCases[] = {
     {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", makeMoveWord(E1, F1), false, "king onto an attacked square"},
 };
 
-class ValidityExamples : public InfraTest, public testing::WithParamInterface<ValidityCase> {};
+class ValidityExamples : public MovegenSearchTest, public testing::WithParamInterface<ValidityCase> {};
 
 TEST_P(ValidityExamples, Outcome) {
   const ValidityCase& c = GetParam();
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidityExamples, testing::ValuesIn(validityCase
 // The enemy king is never a victim, even where a man of the side to move
 // reaches it (a position that can only be forced by hand: black is in check
 // and white is made the side to move).
-TEST_F(InfraTest, NeverCapturesTheKing) {
+TEST_F(MovegenSearchTest, NeverCapturesTheKing) {
   ASSERT_TRUE(setFen("R3k3/8/8/8/8/8/8/4K3 b - - 0 1"));
   EXPECT_FALSE(isValidMoveWhite(makeMoveWord(A8, E8)));
   EXPECT_TRUE(isValidMoveWhite(makeMoveWord(A8, D8)));
@@ -90,7 +90,7 @@ TEST_F(InfraTest, NeverCapturesTheKing) {
 
 // Every 15-bit word in the sample positions: valid exactly when a generator
 // lists it, apart from two differences of rule, each named.
-TEST_F(InfraTest, ValidityAgreesWithGeneratedMoves) {
+TEST_F(MovegenSearchTest, ValidityAgreesWithGeneratedMoves) {
   std::map<std::string, int> differences;
   int positions = 0;
   forEachSamplePosition(
@@ -142,7 +142,7 @@ TEST_F(InfraTest, ValidityAgreesWithGeneratedMoves) {
 
 // A move from another position whose squares no generated move of this
 // position joins is never valid here.
-TEST_F(InfraTest, StaleMovesDoNotPass) {
+TEST_F(MovegenSearchTest, StaleMovesDoNotPass) {
   std::vector<std::vector<Move>> lists;
   std::vector<std::string> fens = suitePositions("bench.fen");
   for (const std::string& fen : fens) {

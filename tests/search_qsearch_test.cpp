@@ -1,7 +1,7 @@
 // Quiescence searches: stand pat with the shrinking target set, the check
 // ply margins, mate and escape scores in check, pruned evasions and the
 // exact-entry cut-off.
-#include "tests/searcha_test_util.h"
+#include "tests/search_test_util.h"
 
 using namespace twin;
 
@@ -17,12 +17,12 @@ constexpr const char* LOSING_INTERPOSITIONS = "fen 7k/8/8/8/8/4N3/6PP/r6K w - - 
 
 }  // namespace
 
-TEST(SearchaQsearch, FullWindowFarBelowAlphaStandsPatWithMargin) {
-  searcha::setRoot(QUIET_PAWNS);
+TEST(SearchQsearch, FullWindowFarBelowAlphaStandsPatWithMargin) {
+  searchtest::setRoot(QUIET_PAWNS);
   const int eval = currentState->eval;
   EXPECT_EQ(qsearchPv<WHITE>(eval + 200, eval + 300, 0), eval + 165);
   EXPECT_EQ(whiteNodes, 0u);
-  const HashEntry* e = searcha::findEntry();
+  const HashEntry* e = searchtest::findEntry();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->upperDepth, 1);
   EXPECT_EQ(e->upperValue, eval + 165);
@@ -30,27 +30,27 @@ TEST(SearchaQsearch, FullWindowFarBelowAlphaStandsPatWithMargin) {
   EXPECT_EQ(e->flags, HASH_UPPER);
 
   // Stand pat at or above beta returns at once without a store.
-  searcha::setRoot(QUIET_PAWNS);
+  searchtest::setRoot(QUIET_PAWNS);
   EXPECT_EQ(qsearchPv<WHITE>(eval - 300, eval + 5, 0), eval + 5);
-  EXPECT_EQ(searcha::findEntry(), nullptr);
+  EXPECT_EQ(searchtest::findEntry(), nullptr);
 }
 
-TEST(SearchaQsearch, ZeroWindowMarginOnlyWithAnAttackedPawn) {
-  searcha::setRoot(QUIET_PAWNS);
+TEST(SearchQsearch, ZeroWindowMarginOnlyWithAnAttackedPawn) {
+  searchtest::setRoot(QUIET_PAWNS);
   int eval = currentState->eval;
   EXPECT_EQ(qsearch<WHITE>(eval + 200, 0), eval + 5);
 
   // The e4 pawn attacks d5: the pawns leave the targets and best takes the margin.
-  searcha::setRoot("fen 7k/8/8/3p4/4P3/8/8/K7 w - - 0 1");
+  searchtest::setRoot("fen 7k/8/8/3p4/4P3/8/8/K7 w - - 0 1");
   eval = currentState->eval;
   EXPECT_EQ(qsearch<WHITE>(eval + 200, 0), eval + 165);
-  EXPECT_EQ(searcha::findEntry()->upperValue, eval + 165);
+  EXPECT_EQ(searchtest::findEntry()->upperValue, eval + 165);
 }
 
-TEST(SearchaQsearch, InCheckMateAndEscapeScores) {
+TEST(SearchQsearch, InCheckMateAndEscapeScores) {
   // Each call on a fresh table: the results are stored as bounds.
   auto fresh = [] {
-    searcha::setRoot(BACK_RANK_MATED);
+    searchtest::setRoot(BACK_RANK_MATED);
     return currentState->eval;
   };
   const int eval = fresh();
@@ -63,10 +63,10 @@ TEST(SearchaQsearch, InCheckMateAndEscapeScores) {
   EXPECT_EQ(qsearchInCheck<WHITE>(eval, 0), -30000);
   fresh();
   EXPECT_EQ(qsearchInCheck<WHITE>(eval + 50, 0), eval + 10);
-  EXPECT_EQ(searcha::findEntry()->upperValue, eval + 10);
+  EXPECT_EQ(searchtest::findEntry()->upperValue, eval + 10);
 
   // One ply up the mate score is one point better.
-  searcha::setRoot("fen 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1");
+  searchtest::setRoot("fen 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1");
   makeMoveBlack(makeMoveWord(A2, A1));
   evaluateOpen();
   ASSERT_EQ(height(), 1);
@@ -74,28 +74,28 @@ TEST(SearchaQsearch, InCheckMateAndEscapeScores) {
   unmakeMoveBlack(makeMoveWord(A2, A1));
 }
 
-TEST(SearchaQsearch, ChecksUpToDepthMinusTwo) {
+TEST(SearchQsearch, ChecksUpToDepthMinusTwo) {
   // White: king a1, rook b1 with checks on b8 and h1; black: king h8.
-  searcha::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
+  searchtest::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
   const int eval = currentState->eval;
   qsearchPv<WHITE>(eval + 50, eval + 60, -3);
   EXPECT_EQ(whiteNodes, 0u);  // only captures below depth -2
 
-  searcha::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
+  searchtest::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
   qsearchPv<WHITE>(eval + 50, eval + 60, -2);
   EXPECT_GT(whiteNodes, 0u);  // margin 96 + 100: the checks are tried
 
-  searcha::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
+  searchtest::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
   qsearch<WHITE>(eval + 50, -2);
   EXPECT_EQ(whiteNodes, 0u);  // the zero-window search stops checking at -1
 
-  searcha::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
+  searchtest::setRoot("fen 7k/8/8/8/8/8/8/KR6 w - - 0 1");
   qsearch<WHITE>(eval + 50, -1);
   EXPECT_GT(whiteNodes, 0u);
 }
 
-TEST(SearchaQsearch, PrunedEvasionsMightEscapeTheMate) {
-  searcha::setRoot(LOSING_INTERPOSITIONS);
+TEST(SearchQsearch, PrunedEvasionsMightEscapeTheMate) {
+  searchtest::setRoot(LOSING_INTERPOSITIONS);
   const int eval = currentState->eval;
   ASSERT_GT(eval, -24999);
   const int b = eval + 5;  // eval + 10 >= b: every evasion is a candidate
@@ -103,13 +103,13 @@ TEST(SearchaQsearch, PrunedEvasionsMightEscapeTheMate) {
   EXPECT_EQ(whiteNodes, 0u);
 
   // Below -24999 nothing is pruned and the interposition is found.
-  searcha::setRoot(LOSING_INTERPOSITIONS);
+  searchtest::setRoot(LOSING_INTERPOSITIONS);
   EXPECT_GT(qsearchInCheck<WHITE>(-25000, 0), -25000);
   EXPECT_GT(whiteNodes, 0u);
 }
 
-TEST(SearchaQsearch, ExactEntryEndsFullWindowNodeAtAnyDepth) {
-  searcha::setRoot(QUIET_PAWNS);
+TEST(SearchQsearch, ExactEntryEndsFullWindowNodeAtAnyDepth) {
+  searchtest::setRoot(QUIET_PAWNS);
   hashStoreExact(makeMoveWord(A2, A3), 1, 123);
   EXPECT_EQ(qsearchPv<WHITE>(-1000, 1000, 0), 123);
   EXPECT_EQ(qsearchPvInCheck<WHITE>(-1000, 1000, 0), 123);
@@ -119,17 +119,17 @@ TEST(SearchaQsearch, ExactEntryEndsFullWindowNodeAtAnyDepth) {
   EXPECT_EQ(whiteNodes, 0u);
 }
 
-TEST(SearchaQsearch, DrawnPositionScoresZero) {
-  searcha::setRoot("startpos moves g1f3 g8f6 f3g1 f6g8");
+TEST(SearchQsearch, DrawnPositionScoresZero) {
+  searchtest::setRoot("startpos moves g1f3 g8f6 f3g1 f6g8");
   EXPECT_EQ(qsearchPv<WHITE>(-100, 100, 0), 0);
   EXPECT_EQ(qsearch<WHITE>(50, 0), 0);
   EXPECT_EQ(whiteNodes, 0u);
 }
 
-TEST(SearchaQsearch, HeightGuardReturnsTheEvaluation) {
+TEST(SearchQsearch, HeightGuardReturnsTheEvaluation) {
   // Near the top of the state stack every routine that can recurse without
   // a depth limit stands on the static evaluation.
-  searcha::setRoot("fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
+  searchtest::setRoot("fen 6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1");
   PositionState* top = &stateStack[MAX_SEARCH_HEIGHT];
   std::memcpy(static_cast<void*>(top), currentState, sizeof(PositionState));
   PositionState* saved = currentState;

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <map>
 
-#include "tests/infra_test_util.h"
+#include "tests/movegen_search_util.h"
 
 namespace {
 
-using namespace infratest;
+using namespace mgsearch;
 
 std::vector<Move> checksOf(Bitboard leaveOut) {
   static Move list[MOVE_LIST_SIZE];
@@ -38,7 +38,7 @@ struct ChecksCase {
   const char* why;
 };
 
-TEST_F(InfraTest, CheckExamples) {
+TEST_F(MovegenSearchTest, CheckExamples) {
   const ChecksCase cases[] = {
       {"4k3/8/2p5/8/4B3/8/8/K3R3 w - - 0 1", false,
        words({"e4b1", "e4h1", "e4c2", "e4g2", "e4d3", "e4f3", "e4d5", "e4f5", "e4c6", "e4g6", "e4h7", "e4c6",
@@ -83,7 +83,7 @@ TEST_F(InfraTest, CheckExamples) {
 
 // The same examples for black, mirrored (the lists are compared as sets:
 // both colours take squares in rising order).
-TEST_F(InfraTest, CheckExamplesMirrored) {
+TEST_F(MovegenSearchTest, CheckExamplesMirrored) {
   const std::pair<const char*, std::vector<Move>> cases[] = {
       {"k3r3/8/8/4b3/8/2P5/8/4K3 b - - 0 1", words({"e5b8", "e5h8", "e5c7", "e5g7", "e5d6", "e5f6", "e5d4",
                                                     "e5f4", "e5c3", "e5g3", "e5h2", "e5c3", "e5g3"})},
@@ -117,7 +117,7 @@ bool staysOnBlockedLine(Square from, Square to, Square king) {
          lineKind[to][king] == lineKind[from][king] && lineKind[from][to] == lineKind[from][king];
 }
 
-TEST_F(InfraTest, ChecksSweep) {
+TEST_F(MovegenSearchTest, ChecksSweep) {
   std::map<std::string, int> tally;
   forEachSamplePosition([&](const std::string&) {
     if (sideToMoveInCheck()) return;
@@ -190,7 +190,7 @@ TEST_F(InfraTest, ChecksSweep) {
 // Positional-gain moves
 // ---------------------------------------------------------------------------
 
-TEST_F(InfraTest, GainMovesExamples) {
+TEST_F(MovegenSearchTest, GainMovesExamples) {
   ASSERT_TRUE(setFen("4k3/8/8/8/8/8/4P3/4K1N1 w - - 0 1"));
   EXPECT_TRUE(gainsOf(1).empty()) << "every entry is 0";
   EXPECT_EQ(gainsOf(0).size(), 8u);  // e2-e3, e2-e4, g1-f3, g1-h3, e1-d1, e1-d2, e1-f1, e1-f2
@@ -209,7 +209,7 @@ TEST_F(InfraTest, GainMovesExamples) {
   EXPECT_TRUE(gainsOf(56).empty());
 }
 
-TEST_F(InfraTest, GainMovesSweep) {
+TEST_F(MovegenSearchTest, GainMovesSweep) {
   TestRandom random(7);
   forEachSamplePosition(
       [&](const std::string&) {

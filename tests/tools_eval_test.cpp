@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "tests/evaldriver_test_util.h"
+#include "tests/eval_test_util.h"
 #include "tests/program_output.h"
 
-using namespace evaldrivertest;
+using namespace evaltest;
 
 namespace {
 

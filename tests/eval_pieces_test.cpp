@@ -3,9 +3,9 @@
 // the attack, checker and blocker sets the full evaluation fills.
 #include <cstdio>
 
-#include "tests/evaldriver_test_util.h"
+#include "tests/eval_test_util.h"
 
-using namespace evaldrivertest;
+using namespace evaltest;
 
 namespace {
 

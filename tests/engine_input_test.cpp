@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_util.h"
+#include "engine_session_util.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using reliability::Session;
 // A line several times the reader's limit is read in pieces of 65535
 // characters, each losing its last one; the pieces after the first are
 // lines of their own (junk, here).
-TEST(ReliabilityInput, LinesFarBeyondTheLimit) {
+TEST(EngineInput, LinesFarBeyondTheLimit) {
   const std::string junk(65535 * 3, 'x');
   EXPECT_EQ(runWhole(junk + "\nisready\nquit\n").output, BANNER + "readyok\n");
   // After three cut pieces, the rest of the line is "isready".
@@ -45,7 +45,7 @@ TEST(ReliabilityInput, LinesFarBeyondTheLimit) {
 
 // Floods of empty lines, lone carriage returns, blanks and control bytes
 // are silent and leave the engine answering.
-TEST(ReliabilityInput, EmptyAndOddLines) {
+TEST(EngineInput, EmptyAndOddLines) {
   Session s;
   std::string flood(100000, '\n');
   flood += "\r\n\r\r\n \n\t\n\r\n\x01\x7f\xff\n";
@@ -64,7 +64,7 @@ TEST(ReliabilityInput, EmptyAndOddLines) {
 }
 
 // "\r\n" line ends on the commands a search serves.
-TEST(ReliabilityInput, CrLfDuringASearch) {
+TEST(EngineInput, CrLfDuringASearch) {
   Session s;
   s.send("position startpos moves e2e4\r\ngo infinite\r\n");
   bool found = false;
@@ -84,7 +84,7 @@ TEST(ReliabilityInput, CrLfDuringASearch) {
 // The end of input while a search runs ends the program as "quit" does,
 // whatever the search: deep, with a clock, in a lone-king ending whose tree
 // is nearly all black moves, or with half a line still unread.
-TEST(ReliabilityInput, EndOfInputDuringSearch) {
+TEST(EngineInput, EndOfInputDuringSearch) {
   struct Case {
     const char* commands;
   } cases[] = {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_util.h"
+#include "engine_session_util.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using reliability::shuffleGame;
 // compacted while the command is read), with long runs of reversible moves
 // and repeated positions, then a search of depth 6 of the final position
 // and of a few positions on the way.
-TEST(ReliabilityGames, ThousandsOfPliesThenDepthSix) {
+TEST(EngineGames, ThousandsOfPliesThenDepthSix) {
   for (const int plies : {3000, 4000}) {
     SCOPED_TRACE(plies);
     const std::vector<std::string> game = shuffleGame(plies, uint32_t(plies));
@@ -44,7 +44,7 @@ TEST(ReliabilityGames, ThousandsOfPliesThenDepthSix) {
 // move list from the start position, growing by one move each time, with
 // tiny searches of every kind. Every answer is a legal move of the position
 // sent, and the process does not grow while the game goes on.
-TEST(ReliabilityGames, GrowingMoveListWithoutGrowth) {
+TEST(EngineGames, GrowingMoveListWithoutGrowth) {
   constexpr int PLIES = 2000;
   std::vector<std::set<std::string>> legalAfter;
   const std::vector<std::string> game = shuffleGame(PLIES, 2024, &legalAfter);
@@ -93,7 +93,7 @@ TEST(ReliabilityGames, GrowingMoveListWithoutGrowth) {
 // count is kept in 8 bits (300 reads as 44, 256 as 0), a count of 100 or
 // more draws every reversible reply, the move number is ignored whatever its
 // size, and missing counters are allowed. Every search answers a legal move.
-TEST(ReliabilityGames, FenCountersOutOfRange) {
+TEST(EngineGames, FenCountersOutOfRange) {
   const std::string rookEnding = "4k3/8/8/8/8/8/8/R3K3 w - - ";
   struct Case {
     std::string counters;

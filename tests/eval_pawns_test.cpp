@@ -3,7 +3,7 @@
 // colour symmetry of every field.
 #include <gtest/gtest.h>
 
-#include "tests/evaltables_util.h"
+#include "tests/eval_tables_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // test, the static cut, the null-move store, stalemate only after a full
 // generation, mates, pruned evasions, exact entries with and without a
 // clock, and the fail-low store.
-#include "tests/searcha_test_util.h"
+#include "tests/search_test_util.h"
 
 using namespace twin;
 
@@ -16,8 +16,8 @@ constexpr const char* STALEMATE = "fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
 
 }  // namespace
 
-TEST(SearchaLowDepth, RazoringComesBeforeTheDrawTest) {
-  searcha::setRoot("startpos");
+TEST(SearchLowDepth, RazoringComesBeforeTheDrawTest) {
+  searchtest::setRoot("startpos");
   const int eval = currentState->eval;
   currentState->reversible = 100;  // drawn by the fifty-move rule
   EXPECT_EQ(lowDepthSearch<WHITE>(eval + 1126, 4), eval + 1125);
@@ -25,80 +25,80 @@ TEST(SearchaLowDepth, RazoringComesBeforeTheDrawTest) {
   EXPECT_EQ(whiteNodes, 0u);
 }
 
-TEST(SearchaLowDepth, StaticCutWithoutStore) {
-  searcha::setRoot("startpos");
+TEST(SearchLowDepth, StaticCutWithoutStore) {
+  searchtest::setRoot("startpos");
   const int eval = currentState->eval;
   EXPECT_EQ(lowDepthSearch<WHITE>(eval - 110, 4), eval);  // 110 = 10 * 4 + 70
-  EXPECT_EQ(searcha::findEntry(), nullptr);
+  EXPECT_EQ(searchtest::findEntry(), nullptr);
   EXPECT_EQ(nullNodes + whiteNodes, 0u);
 
   // One point less margin: the null move (straight into the quiescence
   // search) fails high and is stored as a move-less lower bound.
   EXPECT_GE(lowDepthSearch<WHITE>(eval - 109, 4), eval - 109);
   EXPECT_EQ(nullNodes, 1u);
-  const HashEntry* e = searcha::findEntry();
+  const HashEntry* e = searchtest::findEntry();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->lowerDepth, 4);
   EXPECT_EQ(e->move, 0);
 }
 
-TEST(SearchaLowDepth, StalemateOnlyAfterAFullGeneration) {
-  searcha::setRoot(STALEMATE);
+TEST(SearchLowDepth, StalemateOnlyAfterAFullGeneration) {
+  searchtest::setRoot(STALEMATE);
   int eval = currentState->eval;
   EXPECT_EQ(lowDepthSearch<BLACK>(eval - 5, 4), 0);  // PICK_FULL: stalemate, no store
-  EXPECT_EQ(searcha::findEntry(), nullptr);
+  EXPECT_EQ(searchtest::findEntry(), nullptr);
 
-  searcha::setRoot(STALEMATE);
+  searchtest::setRoot(STALEMATE);
   eval = currentState->eval;
   // Far below the bound the tactical mode cannot tell: best is stored.
   EXPECT_EQ(lowDepthSearch<BLACK>(eval + 200, 4), eval);
-  ASSERT_NE(searcha::findEntry(), nullptr);
-  EXPECT_EQ(searcha::findEntry()->upperValue, eval);
+  ASSERT_NE(searchtest::findEntry(), nullptr);
+  EXPECT_EQ(searchtest::findEntry()->upperValue, eval);
 
-  searcha::setRoot(STALEMATE);
+  searchtest::setRoot(STALEMATE);
   EXPECT_EQ(pvSearch<BLACK>(-100, 100, 4, false), 0);
 }
 
-TEST(SearchaLowDepth, FindsMateInOne) {
-  searcha::setRoot(MATE_IN_ONE);
+TEST(SearchLowDepth, FindsMateInOne) {
+  searchtest::setRoot(MATE_IN_ONE);
   EXPECT_EQ(lowDepthSearch<WHITE>(1000, 3), 30000 - 1);
   EXPECT_EQ(bestMoveSlot() & MOVE_MASK, makeMoveWord(A1, A8));  // the move that failed high
   EXPECT_EQ(currentState->killer1, makeMoveWord(A1, A8));
 }
 
-TEST(SearchaLowDepth, InCheckMateAndPrunedEvasions) {
-  searcha::setRoot(BACK_RANK_MATED);
+TEST(SearchLowDepth, InCheckMateAndPrunedEvasions) {
+  searchtest::setRoot(BACK_RANK_MATED);
   EXPECT_EQ(lowDepthSearchInCheck<WHITE>(0, 3), -30000);
   EXPECT_EQ(pvSearch<WHITE>(-100, 100, 4, true), -30000);
 
-  searcha::setRoot(LOSING_INTERPOSITIONS);
+  searchtest::setRoot(LOSING_INTERPOSITIONS);
   EXPECT_EQ(lowDepthSearchInCheck<WHITE>(0, 3), -1);  // both interpositions pruned
   EXPECT_EQ(whiteNodes, 0u);
-  const HashEntry* e = searcha::findEntry();
+  const HashEntry* e = searchtest::findEntry();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->upperDepth, 3);
   EXPECT_EQ(e->upperValue, -1);
 
-  searcha::setRoot(LOSING_INTERPOSITIONS);
+  searchtest::setRoot(LOSING_INTERPOSITIONS);
   EXPECT_GT(lowDepthSearchInCheck<WHITE>(-25000, 3), -25000);  // nothing pruned at -25000
   EXPECT_GT(whiteNodes, 0u);
 }
 
-TEST(SearchaPvSearch, MateInOnePublishesMoveAndExactValue) {
-  searcha::setRoot(MATE_IN_ONE);
+TEST(SearchPvSearch, MateInOnePublishesMoveAndExactValue) {
+  searchtest::setRoot(MATE_IN_ONE);
   const Move mate = makeMoveWord(A1, A8);
   EXPECT_EQ(pvSearch<WHITE>(-30000, 30000, 4, false), 30000 - 1);
   EXPECT_EQ(bestMoveSlot() & MOVE_MASK, mate);
   EXPECT_EQ(pvHashMove(currentState->key), mate);
-  const HashEntry* e = searcha::findEntry();
+  const HashEntry* e = searchtest::findEntry();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->flags, HASH_EXACT);
   EXPECT_EQ(e->move, mate);
 }
 
-TEST(SearchaPvSearch, ExactEntryCutsOnlyUnderAClock) {
+TEST(SearchPvSearch, ExactEntryCutsOnlyUnderAClock) {
   auto prepare = [] {
-    searcha::setRoot("startpos");
+    searchtest::setRoot("startpos");
     hashStoreExact(makeMoveWord(E2, E4), 8, 77);
     nextHashAge();  // the entry now belongs to the previous search
   };
@@ -125,12 +125,12 @@ TEST(SearchaPvSearch, ExactEntryCutsOnlyUnderAClock) {
   noClock = 0;
 }
 
-TEST(SearchaPvSearch, FailLowStoresUpperBoundAndClearsSlot) {
-  searcha::setRoot("startpos");
+TEST(SearchPvSearch, FailLowStoresUpperBoundAndClearsSlot) {
+  searchtest::setRoot("startpos");
   const int value = pvSearch<WHITE>(5000, 5001, 4, false);
   EXPECT_LE(value, 5000);
   EXPECT_EQ(bestMoveSlot(), 0);
-  const HashEntry* e = searcha::findEntry();
+  const HashEntry* e = searchtest::findEntry();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->upperDepth, 4);
   EXPECT_EQ(e->upperValue, value);
