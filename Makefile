@@ -249,7 +249,7 @@ dist-check: release dist
 
 # The identity check (tests/identity): ctest runs it in the release,
 # sanitizer and 32-bit builds; identity-check runs it on the portable build
-# and on one part in eight of the table under wine and qemu-user. A commit
+# and on a quarter of the table under wine and qemu-user. A commit
 # that means to change the engine's behaviour records the table again by
 # identity-record (from the release build) and says why.
 IDENTITY_TABLE := tests/identity/table.txt
@@ -259,9 +259,9 @@ IDENTITY_TABLE := tests/identity/table.txt
 identity-check: dist
 	@$(PORTABLE)/vestral-identity check $(IDENTITY_TABLE)
 	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral-identity
-	@$(WINE) $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/8
+	@$(WINE) $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
 	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral-identity
-	@$(QEMU) $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/8
+	@$(QEMU) $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
 
 identity-record: release
 	@$(RELEASE)/vestral-identity record $(IDENTITY_TABLE)
