@@ -13,6 +13,7 @@
 
 namespace evaltablestest {
 
+using testsupport::mirrorFen;
 using testsupport::ProgramEnd;
 using testsupport::startEngineOnce;
 using testsupport::throwingExit;
@@ -31,34 +32,6 @@ inline void setFen(const std::string& fen) {
   }
   setupEvaluateHook = savedHook;
   exitHook = savedExit;
-}
-
-// The same position with the colours exchanged and the board mirrored by
-// rank, the other side to move (board, side and castling fields only).
-inline std::string mirrorFen(const std::string& fen) {
-  const size_t boardEnd = fen.find(' ');
-  const std::string boardField = fen.substr(0, boardEnd);
-  std::string ranks[8], out;
-  int r = 0;
-  for (char c : boardField) {
-    if (c == '/')
-      r++;
-    else
-      ranks[r] += char(std::isupper(c) ? std::tolower(c) : std::toupper(c));
-  }
-  for (int i = 7; i >= 0; i--) out += ranks[i] + (i ? "/" : "");
-  const char side = fen[boardEnd + 1] == 'w' ? 'b' : 'w';
-  const size_t castleStart = boardEnd + 3, castleEnd = fen.find(' ', castleStart);
-  std::string castle = fen.substr(castleStart, castleEnd - castleStart), swapped;
-  if (castle == "-") {
-    swapped = "-";
-  } else {
-    for (char c : std::string("KQkq")) {
-      const char want = char(std::isupper(c) ? std::tolower(c) : std::toupper(c));
-      if (castle.find(want) != std::string::npos) swapped += c;
-    }
-  }
-  return out + " " + side + " " + swapped + " - 0 1";
 }
 
 }  // namespace evaltablestest

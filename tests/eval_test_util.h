@@ -19,6 +19,7 @@
 
 namespace evaltest {
 
+using testsupport::mirrorFen;
 using testsupport::ProgramEnd;
 using testsupport::startEngineOnce;
 using testsupport::throwingExit;
@@ -36,37 +37,6 @@ inline void setFen(const std::string& fen) {
   clearEvalCache();
   clearGainTable();
   evaluateOpen();
-}
-
-// The position with colours exchanged and ranks mirrored: side to move,
-// castling rights and the en-passant square follow.
-inline std::string mirrorFen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string placement, side, castling, ep, halfmove = "0", fullmove = "1";
-  in >> placement >> side >> castling >> ep >> halfmove >> fullmove;
-  std::vector<std::string> ranks;
-  std::stringstream ps(placement);
-  for (std::string r; std::getline(ps, r, '/');) ranks.push_back(r);
-  std::string out;
-  for (size_t i = ranks.size(); i-- > 0;) {
-    for (char c : ranks[i])
-      out += std::isalpha(static_cast<unsigned char>(c))
-                 ? (std::isupper(c) ? char(std::tolower(c)) : char(std::toupper(c)))
-                 : c;
-    if (i) out += '/';
-  }
-  out += side == "w" ? " b " : " w ";
-  std::string rights;
-  for (char c : std::string("KQkq"))
-    for (char d : castling)
-      if (d != '-' && (std::isupper(d) ? char(std::tolower(d)) : char(std::toupper(d))) == c) rights += c;
-  out += rights.empty() ? "-" : rights;
-  out += ' ';
-  if (ep == "-")
-    out += ep;
-  else
-    out += std::string{ep[0], char('1' + '8' - ep[1])};
-  return out + " " + halfmove + " " + fullmove;
 }
 
 // FENs of the bench file and of the perft suite (first field group of each line).

@@ -18,6 +18,7 @@
 
 namespace mgsearch {
 
+using testsupport::currentFen;
 using testsupport::ProgramEnd;
 using testsupport::startEngineOnce;
 using testsupport::TestRandom;
@@ -91,40 +92,6 @@ inline std::string text(Move m) {
   char buf[8];
   moveText(m & MOVE_MASK, buf);
   return buf;
-}
-
-// The current position as FEN (for failure messages).
-inline std::string currentFen() {
-  static const char letters[] = " PNKBBRQ pnkbbrq";
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int gap = 0;
-    for (int f = 0; f < 8; ++f) {
-      const int c = board.squares[r * 8 + f];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap), gap = 0;
-      fen += letters[c];
-    }
-    if (gap) fen += char('0' + gap);
-    if (r) fen += '/';
-  }
-  fen += board.side == WHITE ? " w " : " b ";
-  std::string rights;
-  const char* names = "KQkq";
-  for (int i = 0; i < 4; ++i)
-    if (currentState->rok & (1 << i)) rights += names[i];
-  fen += rights.empty() ? "-" : rights;
-  if (currentState->ep) {
-    fen += ' ';
-    fen += char('a' + fileOf(currentState->ep));
-    fen += char('1' + rankOf(currentState->ep));
-  } else {
-    fen += " -";
-  }
-  return fen + " 0 1";
 }
 
 // The FEN fields of every line of a suite file.

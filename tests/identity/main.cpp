@@ -109,9 +109,8 @@ std::vector<long> evaluationValues() {
           eval};
 }
 
-// Step 1. A new game and the position; Step 2. the search, as "go depth N"
-// runs it; Step 3. for some positions, the evaluation of the same position
-// set up again.
+// A new game and the position, the search as "go depth N" runs it, and for
+// an E entry the evaluation of the same position set up again.
 Result run(const Position& p, int depth) {
   Result r;
   newGame();

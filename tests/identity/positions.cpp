@@ -22,6 +22,7 @@ namespace identity {
 
 namespace {
 
+using testsupport::currentFen;
 using testsupport::TestRandom;
 
 // A legal move of the current position: its text and its word.
@@ -60,39 +61,6 @@ int count(Bitboard b) {
   int n = 0;
   for (; b; b &= b - 1) ++n;
   return n;
-}
-
-// The board as FEN, with the given move number.
-std::string currentFen(int moveNumber) {
-  static const char letters[] = " PNKBBRQ pnkbbrq";
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int gap = 0;
-    for (int f = 0; f < 8; ++f) {
-      const int c = board.squares[r * 8 + f];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap), gap = 0;
-      fen += letters[c];
-    }
-    if (gap) fen += char('0' + gap);
-    if (r) fen += '/';
-  }
-  fen += board.side == WHITE ? " w " : " b ";
-  std::string rights;
-  for (int i = 0; i < 4; ++i)
-    if (currentState->rok & (1 << i)) rights += "KQkq"[i];
-  fen += rights.empty() ? "-" : rights;
-  if (currentState->ep) {
-    fen += ' ';
-    fen += char('a' + fileOf(currentState->ep));
-    fen += char('1' + rankOf(currentState->ep));
-  } else {
-    fen += " -";
-  }
-  return fen + " " + std::to_string(currentState->reversible) + " " + std::to_string(moveNumber);
 }
 
 std::string joined(const std::vector<std::string>& moves, size_t from, size_t to) {
