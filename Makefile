@@ -115,7 +115,7 @@ run: release
 # installed when possible; without it that test reports itself skipped.
 # Then the browser build's tests, the cross builds' checks under wine and
 # qemu-user, and the release archives unpacked and run.
-test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check
+test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check identity-check
 
 unit-tests: release
 	@sh scripts/ensure-deps.sh polyglot || true
@@ -286,6 +286,25 @@ dist: windows aarch64
 
 dist-check: release dist
 	@sh scripts/dist-check.sh $(DIST) $(RELEASE)/vestral-tools $(abspath $(WINDOWS)/emulator) $(abspath $(AARCH64)/emulator)
+
+# The identity check (tests/identity): ctest runs it in the release,
+# sanitizer and 32-bit builds; identity-check runs it on the portable build
+# and on a quarter of the table under wine and qemu-user. A commit
+# that means to change the engine's behaviour records the table again by
+# identity-record (from the release build) and says why.
+IDENTITY_TABLE := tests/identity/table.txt
+
+.PHONY: identity-check identity-record
+
+identity-check: dist
+	@$(PORTABLE)/vestral-identity check $(IDENTITY_TABLE)
+	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral-identity
+	@$(WINE) $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
+	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral-identity
+	@$(QEMU) $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
+
+identity-record: release
+	@$(RELEASE)/vestral-identity record $(IDENTITY_TABLE)
 
 # The browser front end: the engine and vestral-tools built by Emscripten
 # (build/wasm), laid out with the page from web/ in build/web. web-serve
