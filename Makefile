@@ -8,7 +8,7 @@ define MAKE_TARGETS
 make                     the release build: build/release/vestral and build/release/vestral-tools
 make release             the same release build
 make run                 builds, then runs the engine on this terminal (UCI on standard input and output)
-make test                every test: unit-tests, sanitize, m32-tests, bench-identity, fuzz-smoke, web-test, cross-check, dist-check
+make test                every test: unit-tests, sanitize, m32-tests, bench-identity, fuzz-smoke, web-test, cross-check, dist-check, identity-check
 make unit-tests          the release build's unit tests
 make sanitize            the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize)
 make m32                 a 32-bit build (build/m32)
@@ -31,6 +31,8 @@ make cross-check         each cross build under its emulator: the bench signatur
 make cross-test          windows-tests, aarch64-tests and cross-check
 make dist                the release archives and SHA256SUMS in build/dist
 make dist-check          unpacks each release archive and runs its programs
+make identity-check      the identity table (tests/identity) on the portable build, a quarter of it under wine and qemu-user
+make identity-record     records the identity table again from the release build (a change of behaviour, on purpose)
 make web                 the engine as WebAssembly and the page to play it (build/web)
 make web-serve           serves build/web on localhost (WEB_PORT, default 8080) with the headers it needs
 make web-test            the WebAssembly engine under Node.js against the native one, the page in headless Chromium
@@ -299,9 +301,9 @@ IDENTITY_TABLE := tests/identity/table.txt
 identity-check: dist
 	@$(PORTABLE)/vestral-identity check $(IDENTITY_TABLE)
 	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral-identity
-	@$(WINE) $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
+	@$(WINDOWS)/emulator $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
 	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral-identity
-	@$(QEMU) $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
+	@$(AARCH64)/emulator $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
 
 identity-record: release
 	@$(RELEASE)/vestral-identity record $(IDENTITY_TABLE)

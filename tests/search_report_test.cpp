@@ -115,7 +115,7 @@ TEST(SearchaReport, PrincipalVariationStopsWhereTheGameIsDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
-    searcha::setRoot(c.position);
+    searchtest::setRoot(c.position);
     storeLine(c.line, 0);
     bestMove = int(c.line[0]);
     bestDepth = 8;
