@@ -8,7 +8,7 @@ define MAKE_TARGETS
 make                     the release build: build/release/vestral and build/release/vestral-tools
 make release             the same release build
 make run                 builds, then runs the engine on this terminal (UCI on standard input and output)
-make test                every test: unit-tests, sanitize, m32-tests, bench-identity, fuzz-smoke, web-test, cross-check, dist-check
+make test                every test: unit-tests, sanitize, m32-tests, bench-identity, fuzz-smoke, web-test, cross-check, dist-check, identity-check
 make unit-tests          the release build's unit tests
 make sanitize            the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/sanitize)
 make m32                 a 32-bit build (build/m32)
@@ -31,6 +31,8 @@ make cross-check         each cross build under its emulator: the bench signatur
 make cross-test          windows-tests, aarch64-tests and cross-check
 make dist                the release archives and SHA256SUMS in build/dist
 make dist-check          unpacks each release archive and runs its programs
+make identity-check      the identity table (tests/identity) on the portable build, a quarter of it under wine and qemu-user
+make identity-record     records the identity table again from the release build (a change of behaviour, on purpose)
 make web                 the engine as WebAssembly and the page to play it (build/web)
 make web-serve           serves build/web on localhost (WEB_PORT, default 8080) with the headers it needs
 make web-test            the WebAssembly engine under Node.js against the native one, the page in headless Chromium
@@ -115,7 +117,7 @@ run: release
 # installed when possible; without it that test reports itself skipped.
 # Then the browser build's tests, the cross builds' checks under wine and
 # qemu-user, and the release archives unpacked and run.
-test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check
+test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check identity-check
 
 unit-tests: release
 	@sh scripts/ensure-deps.sh polyglot || true
@@ -286,6 +288,25 @@ dist: windows aarch64
 
 dist-check: release dist
 	@sh scripts/dist-check.sh $(DIST) $(RELEASE)/vestral-tools $(abspath $(WINDOWS)/emulator) $(abspath $(AARCH64)/emulator)
+
+# The identity check (tests/identity): ctest runs it in the release,
+# sanitizer and 32-bit builds; identity-check runs it on the portable build
+# and on a quarter of the table under wine and qemu-user. A commit
+# that means to change the engine's behaviour records the table again by
+# identity-record (from the release build) and says why.
+IDENTITY_TABLE := tests/identity/table.txt
+
+.PHONY: identity-check identity-record
+
+identity-check: dist
+	@$(PORTABLE)/vestral-identity check $(IDENTITY_TABLE)
+	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral-identity
+	@$(WINDOWS)/emulator $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
+	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral-identity
+	@$(AARCH64)/emulator $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
+
+identity-record: release
+	@$(RELEASE)/vestral-identity record $(IDENTITY_TABLE)
 
 # The browser front end: the engine and vestral-tools built by Emscripten
 # (build/wasm), laid out with the page from web/ in build/web. web-serve

@@ -10,7 +10,7 @@ namespace {
 
 class TablesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ensureInit(); }
+  void SetUp() override { startEngineOnce(); }
 };
 
 // Puts the occupancy `occ` into the four board occupancies.

@@ -9,43 +9,21 @@
 #include <string>
 
 #include "board/board.h"
+#include "tests/test_support.h"
 
 namespace boardtest {
 
-// Thrown by the exit hook instead of ending the process.
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
-
-// Builds the tables once per process.
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  initTables();
-}
-
-// A small deterministic generator for test data (independent of randomSeed).
-struct TestRandom {
-  uint64_t state;
-  explicit TestRandom(uint64_t seed) : state(seed) {}
-  uint64_t next() {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  }
-};
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::TestRandom;
+using testsupport::throwingExit;
 
 // Tables built, the attack pass as set-up evaluation, exits intercepted,
 // random piece-square values; everything restored afterwards.
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureInit();
+    startEngineOnce();
     std::memcpy(savedPst, pieceSquareTable, sizeof savedPst);
     savedHook = setupEvaluateHook;
     savedExit = exitHook;

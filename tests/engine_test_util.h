@@ -11,22 +11,19 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tests/test_support.h"
 
 namespace enginetest {
 
-// Thrown by the exit hook in place of ending the program.
-struct ProgramEnded {
-  int status;
-};
+using testsupport::ProgramEnd;
 
-[[noreturn]] inline void throwOnExit(int status) { throw ProgramEnded{status}; }
-
-// Builds every table once, as the program does at start-up.
+// The engine started once per process; at the first call the exit hook
+// starts throwing ProgramEnd, and stays so for the process.
 inline void ensureEngine() {
   static bool done = false;
   if (done) return;
-  initEngine();
-  exitHook = throwOnExit;
+  testsupport::startEngineOnce();
+  exitHook = testsupport::throwingExit;
   done = true;
 }
 
@@ -43,7 +40,7 @@ Outcome runCapturing(F&& f) {
   testing::internal::CaptureStdout();
   try {
     f();
-  } catch (const ProgramEnded& e) {
+  } catch (const ProgramEnd& e) {
     o.ended = true;
     o.status = e.status;
   }

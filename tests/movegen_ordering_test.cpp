@@ -26,7 +26,7 @@ const int victims[6] = {CHEpesh, CHEkon, CHEsvet, CHEtem, CHElad, CHEferz};
 // Every listed value for both colours (black the mirror of white), and 0
 // for own-colour victims, the king as victim and the unused rows.
 TEST(MovegenOrdering, CaptureOrderTableForBothColours) {
-  ensureInit();
+  startEngineOnce();
   initCaptureOrder();
   for (const OrderRow& row : whiteRows) {
     for (int v = 0; v < 6; ++v) {
@@ -51,7 +51,7 @@ TEST(MovegenOrdering, CaptureOrderTableForBothColours) {
 }
 
 TEST(MovegenOrdering, HistoryStartsNeutral) {
-  ensureInit();
+  startEngineOnce();
   history[BELkon][F3] = 9999;
   history[CHEferz][A1] = 1;
   initHistory();

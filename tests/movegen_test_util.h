@@ -14,33 +14,21 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/test_support.h"
 
 namespace mgtest {
 
-// Thrown by the exit hook instead of ending the process.
-struct ProgramEnd {
-  int status;
-};
-
-[[noreturn]] inline void throwingExit(int status) { throw ProgramEnd{status}; }
-
-// Builds the ordering and board tables once per process, in start-up order.
-inline void ensureInit() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  randomSeed = 1;
-  initHistory();
-  initCaptureOrder();
-  initTables();
-}
+using testsupport::mirrorFen;
+using testsupport::ProgramEnd;
+using testsupport::startEngineOnce;
+using testsupport::throwingExit;
 
 // Tables built, the attack pass as set-up evaluation, exits intercepted,
 // neutral history; hooks restored afterwards.
 class MovegenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ensureInit();
+    startEngineOnce();
     initHistory();
     savedSetup = setupEvaluateHook;
     savedExit = exitHook;
@@ -86,39 +74,6 @@ std::vector<Move> listOf(F generate) {
 inline Move word(int from, int to, int kind, uint32_t upper) { return makeMoveWord(from, to, kind) | upper; }
 
 inline Square squareOf(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
-
-// The FEN of the colour-mirrored position: ranks reversed, colours and the
-// side to move exchanged, castling rights and en-passant square mirrored.
-inline std::string mirrorFen(const std::string& fen) {
-  std::istringstream in(fen);
-  std::string boardField, sideField, castleField = "-", epField = "-", rest;
-  in >> boardField >> sideField >> castleField >> epField;
-  std::getline(in, rest);
-  std::vector<std::string> ranks;
-  std::stringstream ranksIn(boardField);
-  for (std::string r; std::getline(ranksIn, r, '/');) ranks.push_back(r);
-  std::string mirroredBoard;
-  for (auto it = ranks.rbegin(); it != ranks.rend(); ++it) {
-    if (!mirroredBoard.empty()) mirroredBoard += '/';
-    for (char c : *it)
-      mirroredBoard += char(std::isupper((unsigned char)c) ? std::tolower(c) : std::toupper(c));
-  }
-  std::string castle;
-  if (castleField != "-") {
-    const char* order = "KQkq";
-    for (int i = 0; i < 4; ++i) {
-      const char mirrored =
-          char(std::isupper((unsigned char)order[i]) ? std::tolower(order[i]) : std::toupper(order[i]));
-      if (castleField.find(mirrored) != std::string::npos) castle += order[i];
-    }
-  }
-  std::string ep = epField;
-  if (ep != "-") ep[1] = char('1' + ('8' - ep[1]));
-  std::ostringstream out;
-  out << mirroredBoard << (sideField == "w" ? " b " : " w ") << (castle.empty() ? "-" : castle.c_str()) << ' '
-      << ep << rest;
-  return out.str();
-}
 
 // A move word of the mirrored position: squares mirrored by rank, kind and
 // ordering value kept.

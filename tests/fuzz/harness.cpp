@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -31,23 +32,16 @@ constexpr const char* NULL_DEVICE = "/dev/null";
 // Running the engine under the harness
 // ---------------------------------------------------------------------------
 
-// Thrown by the exit hook in place of ending the program.
-struct ProgramEnded {
-  int status;
-};
-
-[[noreturn]] void throwProgramEnded(int status) { throw ProgramEnded{status}; }
-
 // Runs f with the program's end turned into an exception; returns whether
 // the program would have ended (a diagnostic or "quit").
 template <typename F>
 bool endsProgram(F&& f) {
   void (*const saved)(int) = exitHook;
-  exitHook = throwProgramEnded;
+  exitHook = testsupport::throwingExit;
   bool ended = false;
   try {
     f();
-  } catch (const ProgramEnded&) {
+  } catch (const testsupport::ProgramEnd&) {
     ended = true;
   }
   exitHook = saved;
