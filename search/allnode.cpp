@@ -94,12 +94,8 @@ int allNodeSearch(int b, int depth, Move excluded) {
   // Step 5. Picker mode and capture targets.
   const PickerChoice choice = choosePicker(b, eval, depth, 192);
   MovePicker picker;
-  picker.stage = choice.mode;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0);
+  startPicker(picker, choice.mode, hashMove,
+              board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0));
   int i = choice.firstCount;
   const bool exchangePruning = depth < 20 && exchangePruningApplies(eval, depth, b);
 
@@ -122,7 +118,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
         continue;
       }
       if (exchangePruning && moveFrom(move) != board.*T::kingSquare && !mayUncoverCheck<C>(node, move) &&
-          (move & CHECK_MARK) == 0 && !exchangeTest<C>(move & 0xFFFF)) {
+          (move & CHECK_MARK) == 0 && !exchangeTest<C>(move & MOVE_HALF)) {
         ++i;
         continue;
       }
@@ -167,7 +163,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
 
   // Step 7. Only a full generation can prove a stalemate (never in an
   // exclusion search: the excluded move is legal).
-  if (!EXCLUSION && i == 0 && picker.stage <= 7) return 0;
+  if (!EXCLUSION && i == 0 && ranFullSequence(picker)) return 0;
   hashStoreUpper(key, depth, b - 1);
   return b - 1;
 }

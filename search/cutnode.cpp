@@ -84,12 +84,8 @@ int cutNode(int b, int depth) {
   // Step 7. Picker mode and capture targets.
   const PickerChoice choice = choosePicker(b, eval, depth, 240);
   MovePicker picker;
-  picker.stage = choice.mode;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0);
+  startPicker(picker, choice.mode, hashMove,
+              board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0));
   int i = choice.firstCount;
 
   // Step 8.
@@ -152,7 +148,7 @@ int cutNode(int b, int depth) {
   }
 
   // Step 9. Only a full generation can prove a stalemate.
-  if (i == 0 && picker.stage <= 7) return 0;
+  if (i == 0 && ranFullSequence(picker)) return 0;
   hashStoreCutUpper(depth, b - 1);
   return b - 1;
 }

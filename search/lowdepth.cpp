@@ -110,12 +110,7 @@ int lowDepthSearch(int bound, int depth) {
 
   // Step 9.
   MovePicker picker;
-  picker.stage = plan.mode;
-  picker.gainThreshold = plan.threshold;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = plan.targets;
+  startPicker(picker, plan.mode, hashMove, plan.targets, plan.threshold);
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
   // Pruning by count starts at move depth, never with only king and pawns;
   // a pruned move's gain stays below gainFloor + 2 i.
@@ -134,8 +129,8 @@ int lowDepthSearch(int bound, int depth) {
     // that lose material.
     const int from = moveFrom(move);
     const bool uncovers = (discoverers & bit(from)) != 0;
-    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & 0xE000u) != 0 ||
-                             uncovers || gainTable[board.squares[from]][move & 0xFFF] >= gainFloor + 2 * i;
+    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & SPECIAL_BITS) != 0 ||
+                             uncovers || gainOf(move) >= gainFloor + 2 * i;
     if (!keepByCount) {
       ++i;
       continue;
@@ -188,7 +183,7 @@ int lowDepthSearch(int bound, int depth) {
   }
 
   // Step 10. Nothing counted after a full generation: stalemate.
-  if (i == 0 && picker.stage <= 7) return 0;
+  if (i == 0 && ranFullSequence(picker)) return 0;
   hashStoreUpper(key, depth, best);
   return best;
 }
@@ -224,7 +219,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
   // Step 5.
-  int best = height() - 30000;
+  int best = height() - MATE;
   int pruned = 0;
   const int storeDepth = depth > 1 ? depth : 1;
 
@@ -247,7 +242,8 @@ int lowDepthSearchInCheck(int bound, int depth) {
         continue;
       }
       // Step 6.2. Interpositions that lose material.
-      if ((move & 0x8000u) && bound > -25000 && !isSameMove(move, hashMove) && !exchangeTest<C>(move)) {
+      if ((move & INTERPOSITION) && bound > -MATE_THRESHOLD && !isSameMove(move, hashMove) &&
+          !exchangeTest<C>(move)) {
         ++pruned;
         continue;
       }
@@ -275,7 +271,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
   }
 
   // Step 7.
-  if (best < -25000 && pruned > 0) best = bound - 1;
+  if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
   hashStoreUpper(key, storeDepth, best);
   return best;
 }

@@ -20,8 +20,8 @@ template <int C>
     return true;
   }
   // Step 1.
-  if (beta < -30000 || alpha > 30000) {
-    value = beta < -30000 ? -30000 : 30000;
+  if (beta < -MATE || alpha > MATE) {
+    value = beta < -MATE ? -MATE : MATE;
     return true;
   }
   // Step 2.
@@ -103,18 +103,13 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   // Step 6. Move source: the picker, or in check an ordered evasion list
   // with the hash move on top and a single-reply extension.
   MovePicker picker;
-  picker.stage = PICK_FULL;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY];
+  startPicker(picker, PICK_FULL, hashMove, board.bitboards[T::ENEMY]);
   int s = 0;
   if (inCheck) {
     Move* end = generateEvasions<C>(picker.moves, ~Bitboard(0));
     const int generated = int(end - picker.moves);
     for (Move* p = picker.moves; p < end; ++p)
-      if (isSameMove(*p, hashMove)) *p |= 0xFFFF0000u;
+      if (isSameMove(*p, hashMove)) *p |= FIRST_IN_LIST;
     orderEvasions(picker.moves, end, false);
     picker.stage = PICK_PRESET;
     s = generated <= 1 ? 2 : generated == 2 ? 1 : 0;
@@ -135,7 +130,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   }
 
   // Step 8. Move loop.
-  int best = -32750;
+  int best = NO_SCORE;
   Move bestMove = 0;
   while (const Move move = nextMove<C>(picker)) {
     // Step 8.1.
@@ -197,7 +192,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   bestMoveSlot() = uint16_t(bestMove);
 
   // Step 10. No legal move: mate or stalemate.
-  if (best == -32750) return inCheck ? height() - 30000 : 0;
+  if (best == NO_SCORE) return inCheck ? height() - MATE : 0;
 
   // Step 11.
   if (bestMove == 0) {

@@ -10,21 +10,20 @@ namespace twin {
 
 namespace {
 
-// Gives the hash move the top place of a capture list (upper half 0xFFFF).
-// Its word then carries the gain-class bits too, so that the capture loops'
-// test of those bits keeps it.
-static_assert((GAIN_CLASS & 0xFFFF0000u) == GAIN_CLASS, "the gain class lies in the upper half of a word");
+// Gives the hash move the top place of a capture list (the whole ordering
+// half set). Its word then carries the gain-class bits too, so that the
+// capture loops' test of those bits keeps it.
 inline void hashMoveFirstInCaptures(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
-    if (isSameMove(*p, hashMove)) *p = (*p & 0xFFFFu) | 0xFFFF0000u;
+    if (isSameMove(*p, hashMove)) *p = (*p & MOVE_HALF) | FIRST_IN_LIST;
 }
 
 // Gives the hash move the top place of an evasion list.
 inline void hashMoveFirstInEvasions(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
-    if (isSameMove(*p, hashMove)) *p |= 0xFFF00000u;
+    if (isSameMove(*p, hashMove)) *p |= FIRST_IN_EVASIONS;
 }
 
 // The enemy men left as capture targets once the node is this far below its
@@ -77,8 +76,8 @@ int qsearchPv(int alpha, int beta, int depth) {
   // Step 1.
   if (isDrawn()) return 0;
   // Step 2.
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
+  if (beta < -MATE) return -MATE;
+  if (alpha > MATE) return MATE;
 
   // Step 3. Probe: exact entries end the node at any depth.
   const uint64_t key = currentState->key;
@@ -212,8 +211,8 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   if (heightExhausted()) return currentState->eval;
 
   // Step 1.
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
+  if (beta < -MATE) return -MATE;
+  if (alpha > MATE) return MATE;
   // Step 2.
   if (isDrawn()) return 0;
 
@@ -238,7 +237,7 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
     }
   } else {
     targets = ~Bitboard(0);
-    best = height() - 30000;
+    best = height() - MATE;
   }
 
   // Step 5. A lone evasion keeps the depth.
@@ -405,7 +404,7 @@ int qsearchInCheck(int bound, int depth) {
     }
   } else {
     targets = ~Bitboard(0);
-    best = height() - 30000;
+    best = height() - MATE;
   }
 
   // Step 5.
@@ -421,12 +420,12 @@ int qsearchInCheck(int bound, int depth) {
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
     const bool isHash = isSameMove(move, hashMove);
-    if ((move & 0x8000u) && bound >= -24999 && !isHash && !exchangeTest<C>(move)) {
+    if ((move & INTERPOSITION) && bound > -MATE_THRESHOLD && !isHash && !exchangeTest<C>(move)) {
       ++pruned;
       continue;
     }
-    if (!isHash && hasPieces && bound >= -24999 && qualifiesForHistory(move) &&
-        eval + gainTable[board.squares[moveFrom(move)]][move & 0xFFF] < bound + 25) {
+    if (!isHash && hasPieces && bound > -MATE_THRESHOLD && qualifiesForHistory(move) &&
+        eval + gainOf(move) < bound + 25) {
       ++pruned;
       continue;
     }
@@ -444,7 +443,7 @@ int qsearchInCheck(int bound, int depth) {
   }
 
   // Step 7. A pruned evasion might have escaped the mate.
-  if (best < -25000 && pruned > 0) best = bound - 1;
+  if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
 
   // Step 8.
   hashStoreUpper(key, 1, best);

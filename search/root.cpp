@@ -14,7 +14,7 @@ inline int64_t elapsedMicros() { return currentTimeMicros() - searchStartTime; }
 }  // namespace
 
 // One pass over the root moves at `depth`; returns the best value of the
-// pass (-32750 when no move was searched) and leaves the list re-sorted by
+// pass (NO_SCORE when no move was searched) and leaves the list re-sorted by
 // the scores of this pass.
 template <int C>
 int rootMoveLoop(int alpha, int beta, int depth) {
@@ -25,11 +25,11 @@ int rootMoveLoop(int alpha, int beta, int depth) {
   for (Move* p = rootMoves; *p != 0; ++p) *p &= MOVE_MASK;
 
   // Step 2.
-  if (alpha <= -30000) alpha = -30000;
-  if (beta > 30000) beta = 30000;
+  if (alpha <= -MATE) alpha = -MATE;
+  if (beta > MATE) beta = MATE;
   const int a0 = alpha;
   int e = alpha;
-  int best = -32750;
+  int best = NO_SCORE;
 
   // Step 3.
   for (int j = 0; rootMoves[j] != 0; ++j) {
@@ -41,7 +41,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
     const int d = depth - 2 + (check ? 1 : 0);
 
     int value;
-    if (best == -32750 || depth <= 2) {
+    if (best == NO_SCORE || depth <= 2) {
       // Step 3.2.
       value = -pvSearch<O>(-beta, -e, d, check);
     } else {
@@ -62,7 +62,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
 
     // Step 3.5.
     const bool raised = value > e;
-    rootMoves[j] = move + (uint32_t(uint16_t((raised ? value : a0) + 32768)) << 16);
+    rootMoves[j] = move + rootOrderValue(raised ? value : a0);
 
     // Step 3.6.
     if (value > best) {
@@ -156,7 +156,7 @@ void rootSearch() {
   // other move comes within 50 of it.
   if (exactFound && exactDepth >= lastSearchDepth - 6 && exactMove != 0 && exactMove == hashMove &&
       rootShortcutAllowed != 0 && lastSearchDepth >= 18 && isValidMove<C>(Move(exactMove)) &&
-      exactValue > -25000 && exactValue < 25000 && !noClock) {
+      exactValue > -MATE_THRESHOLD && exactValue < MATE_THRESHOLD && !noClock) {
     rootShortcutAllowed = 0;
     bestScore = exactValue;
     bestMove = exactMove;
@@ -190,9 +190,9 @@ void rootSearch() {
     if (victim != 0) {
       const int score =
           16 * ROOT_CAPTURE_VALUE[victim] - ROOT_CAPTURE_VALUE[board.squares[moveFrom(move)]] - 256;
-      rootMoves[j] = move | (uint32_t(uint16_t(score)) << 16);
+      rootMoves[j] = move | orderValue(score);
     }
-    if (rootMoves[j] == Move(hashMove)) rootMoves[j] |= 0xFFFF0000u;
+    if (rootMoves[j] == Move(hashMove)) rootMoves[j] |= FIRST_IN_LIST;
   }
   sortMovesByScore(rootMoves, rootMoves + count);  // the quiet moves keep their history order
   rootMoveCount = count;
@@ -201,7 +201,7 @@ void rootSearch() {
   if (count == 0) {
     bestMove = 0;
     bestDepth = 0;
-    bestScore = inCheck ? -30000 : 0;
+    bestScore = inCheck ? -MATE : 0;
     return;
   }
 
@@ -209,8 +209,8 @@ void rootSearch() {
   for (int depth = 2; depth <= 250; depth += 2) {
     scoreDropped = 0;
     newBestInIteration = 0;
-    if (depth < 14 || bestScore > 25000 || bestScore < -25000) {
-      rootMoveLoop<C>(-30000, 30000, depth);
+    if (depth < 14 || bestScore > MATE_THRESHOLD || bestScore < -MATE_THRESHOLD) {
+      rootMoveLoop<C>(-MATE, MATE, depth);
       if (depth == 2 && firstRootMoveStandsOut()) easyMove = 1;
     } else {
       aspirationIteration([depth](int alpha, int beta) { return rootMoveLoop<C>(alpha, beta, depth); });

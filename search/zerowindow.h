@@ -117,13 +117,6 @@ inline bool futileAfterMove(int newEval, int depth, int bound, int i) {
 // Move words
 // ---------------------------------------------------------------------------
 
-// Bits 13..15 of a list word: en passant, a promotion or the check mark.
-constexpr Move SPECIAL_BITS = 0xE000;
-
-// Positional gain the evaluation has learnt for the man on the move's
-// from-square along the move's path.
-inline int gainOf(Move move) { return gainTable[board.squares[moveFrom(move)]][move & 0xFFF]; }
-
 // The move's man stands between one of our sliders and the enemy king, so
 // moving it may uncover a check.
 template <int C>
