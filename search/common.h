@@ -190,6 +190,26 @@ inline bool foldHashMove(const HashEntry& e, int& hashMove, int& hashMoveDepth) 
   return false;
 }
 
+// The table probe of every search: each entry of the key's bucket, in
+// order, folds its move into the hash-move choice (foldHashMove) and is
+// then offered to the node's own cut-off test, `cutoff(entry, moveChanged)`.
+// The test returns true to end the node (having taken the value it returns
+// from the entry); the probe then returns true. Always inlined, so that each
+// node's test is compiled into its loop as if written there.
+template <typename CutOff>
+[[gnu::always_inline]] inline bool probeTable(uint64_t key, int& hashMove, CutOff&& cutoff) {
+  HashEntry* const bucket = hashBucket(key);
+  const uint32_t keyHigh = uint32_t(key >> 32);
+  int hashMoveDepth = 0;
+  for (int k = 0; k < 4; ++k) {
+    HashEntry& e = bucket[k];
+    if (e.keyHigh != keyHigh) continue;
+    const bool moveChanged = foldHashMove(e, hashMove, hashMoveDepth);
+    if (cutoff(e, moveChanged)) return true;
+  }
+  return false;
+}
+
 // Deepest bound of an entry (used for maxBoundDepth and replacement).
 inline int maxBoundDepth(const HashEntry& e) {
   return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth;

@@ -28,30 +28,18 @@ int cutNode(int b, int depth) {
   // move-less ones when the side has nothing but king and pawns.
   PositionState* const node = currentState;
   const uint64_t key = node->key;
-  int hashMove = 0, hashMoveDepth = 0;
+  int hashMove = 0, stored = 0;
   if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    const bool hasPieces = sideHasPieces<C>();
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER) &&
-          (hasPieces || e.move != 0)) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.upperValue;
-      }
-    }
-  }
+  const bool hasPieces = sideHasPieces<C>();
+  const bool ended = probeTable(key, hashMove, [&](HashEntry& e, bool) {
+    if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER) &&
+        (hasPieces || e.move != 0))
+      return e.age = hashAge, stored = e.lowerValue, true;
+    if (e.upperDepth >= depth && e.upperValue < b) return e.age = hashAge, stored = e.upperValue, true;
+    return false;
+  });
   bestMoveSlot() = uint16_t(hashMove);
+  if (ended) return stored;
 
   // Step 4. Null move.
   const int eval = node->eval;
@@ -168,24 +156,15 @@ int cutNodeInCheck(int b, int depth) {
 
   // Step 4. Probe; the best-move slot follows the hash-move choice.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
-      if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER)) {
-        e.age = hashAge;
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b) {
-        e.age = hashAge;
-        return e.upperValue;
-      }
-    }
-  }
+  int hashMove = 0, stored = 0;
+  if (probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
+        if (moveChanged) bestMoveSlot() = uint16_t(hashMove);
+        if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER))
+          return e.age = hashAge, stored = e.lowerValue, true;
+        if (e.upperDepth >= depth && e.upperValue < b) return e.age = hashAge, stored = e.upperValue, true;
+        return false;
+      }))
+    return stored;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
   // Step 5. Singular extension of the hash move.

@@ -73,22 +73,17 @@ int lowDepthSearch(int bound, int depth) {
 
   // Step 5. Probe.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
+  int hashMove = 0, stored = 0;
   if (eval >= bound && sideHasPieces<C>()) prefetchNullChild();
-  {
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth >= depth && e.lowerValue >= bound) {
-        bestMoveSlot() = e.move;
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
-    }
-  }
+  if (probeTable(key, hashMove, [&](const HashEntry& e, bool) {
+        if (e.lowerDepth >= depth && e.lowerValue >= bound) {
+          bestMoveSlot() = e.move;
+          return stored = e.lowerValue, true;
+        }
+        if (e.upperDepth >= depth && e.upperValue < bound) return stored = e.upperValue, true;
+        return false;
+      }))
+    return stored;
 
   // Step 6. Static cut.
   if (eval - 10 * depth - 70 >= bound) return eval;
@@ -202,18 +197,15 @@ int lowDepthSearchInCheck(int bound, int depth) {
 
   // Step 3. Probe; the best-move slot is left alone.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
-  {
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth != 0 && e.lowerDepth >= depth && e.lowerValue >= bound) return e.lowerValue;
-      if (e.upperDepth != 0 && e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
-    }
-  }
+  int hashMove = 0, stored = 0;
+  if (probeTable(key, hashMove, [&](const HashEntry& e, bool) {
+        if (e.lowerDepth != 0 && e.lowerDepth >= depth && e.lowerValue >= bound)
+          return stored = e.lowerValue, true;
+        if (e.upperDepth != 0 && e.upperDepth >= depth && e.upperValue < bound)
+          return stored = e.upperValue, true;
+        return false;
+      }))
+    return stored;
 
   // Step 4.
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;

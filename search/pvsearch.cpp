@@ -58,22 +58,18 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   // search without a clock; the scan publishes the hash move as it goes.
   bestMoveSlot() = 0;
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0, deepestBound = 0;
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
-      const int boundDepth = maxBoundDepth(e);
-      if (boundDepth > deepestBound) deepestBound = boundDepth;
-      if ((e.flags & HASH_EXACT) && boundDepth >= depth) {
-        e.age = hashAge;
-        if (!noClock) return e.upperDepth >= e.lowerDepth ? e.upperValue : e.lowerValue;
-      }
-    }
-  }
+  int hashMove = 0, deepestBound = 0, stored = 0;
+  if (probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
+        if (moveChanged) bestMoveSlot() = uint16_t(hashMove);
+        const int boundDepth = maxBoundDepth(e);
+        if (boundDepth > deepestBound) deepestBound = boundDepth;
+        if ((e.flags & HASH_EXACT) && boundDepth >= depth) {
+          e.age = hashAge;
+          if (!noClock) return stored = e.upperDepth >= e.lowerDepth ? e.upperValue : e.lowerValue, true;
+        }
+        return false;
+      }))
+    return stored;
 
   // Step 5. Internal iterative deepening with a window widened by depth.
   {

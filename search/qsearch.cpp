@@ -50,18 +50,12 @@ inline Bitboard shrinkTargets(int best, int bound) {
 // return; otherwise leaves the hash move found.
 template <bool PV>
 inline bool probeQuiescence(uint64_t key, int alpha, int beta, int& hashMove, int& value) {
-  const HashEntry* bucket = hashBucket(key);
-  const uint32_t keyHigh = uint32_t(key >> 32);
-  int hashMoveDepth = 0;
-  for (int k = 0; k < 4; ++k) {
-    const HashEntry& e = bucket[k];
-    if (e.keyHigh != keyHigh) continue;
-    foldHashMove(e, hashMove, hashMoveDepth);
+  return probeTable(key, hashMove, [&](const HashEntry& e, bool) {
     if (PV && (e.flags & HASH_EXACT)) return value = e.upperValue, true;
     if (e.lowerDepth != 0 && e.lowerValue >= beta) return value = e.lowerValue, true;
     if (e.upperDepth != 0 && e.upperValue <= alpha) return value = e.upperValue, true;
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace

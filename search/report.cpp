@@ -73,12 +73,16 @@ void principalVariation(char* text) {
 
 }  // namespace
 
-// "mate N" beyond 28976 (negative when the engine is mated), else "cp N".
+// Scores beyond this print as a mate distance: mates within 1024 plies.
+constexpr int MATE_TEXT_FROM = MATE - 1024;
+
+// "mate N" beyond MATE_TEXT_FROM (negative when the engine is mated), else
+// "cp N"; N counts moves, rounded up.
 char* scoreText(int score, char* buf) {
-  if (score > 28976)
-    std::sprintf(buf, "mate %d", (30001 - score) / 2);
-  else if (score < -28976)
-    std::sprintf(buf, "mate %d", (-30000 - score) / 2);
+  if (score > MATE_TEXT_FROM)
+    std::sprintf(buf, "mate %d", (MATE + 1 - score) / 2);
+  else if (score < -MATE_TEXT_FROM)
+    std::sprintf(buf, "mate %d", (-MATE - score) / 2);
   else
     std::sprintf(buf, "cp %d", score);
   return buf;

@@ -132,25 +132,18 @@ void rootSearch() {
   }
 
   // Step 3. The last exact entry of the root, and the hash move.
-  int hashMove = 0, hashMoveDepth = 0;
+  int hashMove = 0;
   bool exactFound = false;
   int exactMove = 0, exactValue = 0, exactDepth = 0;
-  {
-    const uint64_t key = currentState->key;
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.flags & HASH_EXACT) {
-        exactFound = true;
-        exactMove = e.move;
-        exactValue = e.upperValue;
-        exactDepth = e.lowerDepth;
-      }
+  probeTable(currentState->key, hashMove, [&](const HashEntry& e, bool) {
+    if (e.flags & HASH_EXACT) {
+      exactFound = true;
+      exactMove = e.move;
+      exactValue = e.upperValue;
+      exactDepth = e.lowerDepth;
     }
-  }
+    return false;  // the root reads the whole bucket
+  });
 
   // Step 4. Instant move: the expected move of the previous search, when no
   // other move comes within 50 of it.
