@@ -37,15 +37,8 @@ template <int C, bool EXCLUSION>
 int allNodeSearch(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
-  // Step 2.
-  if (isDrawn()) {
-    bestMoveSlot() = 0;
-    return 0;
-  }
+  // Steps 1 and 2. Bounds beyond the scores, then the draw test.
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
 
   // Step 3. Probe: upper bounds of failed cut nodes do not count in an all
   // node, nor move-less lower bounds when the side has nothing but king and
@@ -164,12 +157,10 @@ template <int C, bool EXCLUSION>
 int allNodeSearchInCheck(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Steps 1 to 3.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
+  // Steps 1 to 3. Bounds beyond the scores, the draw test, and a cleared
+  // best-move slot (the probe publishes the hash move in it).
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
   bestMoveSlot() = 0;
-  if (isDrawn()) return 0;
 
   // Step 4. Probe (under the exclusion key in an exclusion search); the
   // best-move slot follows the hash-move choice.

@@ -14,15 +14,8 @@ template <int C>
 int cutNode(int b, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
-  // Step 2.
-  if (isDrawn()) {
-    bestMoveSlot() = 0;
-    return 0;
-  }
+  // Steps 1 and 2. Bounds beyond the scores, then the draw test.
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
 
   // Step 3. Probe: lower bounds of failed all nodes do not count here, nor
   // move-less ones when the side has nothing but king and pawns.
@@ -147,12 +140,10 @@ template <int C>
 int cutNodeInCheck(int b, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Steps 1 to 3.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
+  // Steps 1 to 3. Bounds beyond the scores, the draw test, and a cleared
+  // best-move slot (the probe publishes the hash move in it).
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
   bestMoveSlot() = 0;
-  if (isDrawn()) return 0;
 
   // Step 4. Probe; the best-move slot follows the hash-move choice.
   const uint64_t key = currentState->key;

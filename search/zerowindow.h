@@ -34,6 +34,30 @@ inline int cutNodeChild(int bound, int d) {
 }
 
 // ---------------------------------------------------------------------------
+// The first steps of the cut nodes, all nodes and exclusion searches
+// ---------------------------------------------------------------------------
+
+// With the height limit before them: a bound beyond the scores is answered
+// with the nearer limit, and a drawn position (which clears the best-move
+// slot) with 0. True when they end the node, its value then in `value`.
+[[gnu::always_inline]] inline bool zeroWindowNodeEnds(int bound, int& value) {
+  if (heightExhausted()) {
+    value = currentState->eval;
+    return true;
+  }
+  if (boundBeyondScores(bound)) {
+    value = nearestScoreLimit(bound);
+    return true;
+  }
+  if (isDrawn()) {
+    bestMoveSlot() = 0;
+    value = 0;
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
 // Rules by depth and margin
 // ---------------------------------------------------------------------------
 
