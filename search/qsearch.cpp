@@ -43,6 +43,30 @@ inline Bitboard shrinkTargets(int best, int bound) {
   return targets;
 }
 
+// The evasions an in-check quiescence node tries and the value it starts
+// from, by the distance of the evaluation below `bound` (alpha, or the
+// zero-window bound): at or above it every evasion from the mate score;
+// below it only captures, from 200 below no pawn captures (starting 210
+// above the evaluation), and from 500 below that no minor-piece captures.
+template <int C>
+inline Bitboard evasionTargets(int eval, int bound, int& best) {
+  using T = Colour<C>;
+  best = eval + 10;
+  if (best >= bound) {
+    best = height() - MATE;
+    return ~Bitboard(0);
+  }
+  Bitboard targets = board.bitboards[T::ENEMY];
+  if (best < bound - 200) {
+    best = eval + 210;
+    targets &= ~board.bitboards[T::E_PAWN];
+    if (eval + 210 < bound - 500)
+      targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                   board.bitboards[T::E_DARK_BISHOP]);
+  }
+  return targets;
+}
+
 // The probe of the quiescence searches, unrolled over the bucket: a bound
 // outside the window (alpha, beta) ends the node whatever its depth, and in
 // the full-window searches (PV) so does an exact entry. A zero-window search
@@ -97,10 +121,11 @@ int qsearchPv(int alpha, int beta, int depth) {
   Move deferred[256];
   int deferredCount = 0;
 
-  // Searches one move with the open window and handles its value; returns
-  // true on a fail high (the value is then in `value`).
+  // Searches a capture or a check with the open window and handles its
+  // value; returns true on a fail high (the value is then in `value`). The
+  // in-check search is entered only when the move really checks.
   int value = 0;
-  auto searchCapture = [&](Move move) -> bool {
+  auto searchOne = [&](Move move) -> bool {
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) return false;
     value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
                             : -qsearchPv<O>(-beta, -alpha, depth - 1);
@@ -127,7 +152,7 @@ int qsearchPv(int alpha, int beta, int depth) {
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
     if ((move & GAIN_CLASS) != 0 || exchangeTest<C>(move)) {  // the hash move has its class bits
-      if (searchCapture(move)) return value;
+      if (searchOne(move)) return value;
     } else if (deferredCount < 256) {
       deferred[deferredCount++] = move;
     }
@@ -136,32 +161,15 @@ int qsearchPv(int alpha, int beta, int depth) {
   // Step 8.
   if (depth > 0) {
     for (int k = 0; k < deferredCount; ++k)
-      if (searchCapture(deferred[k])) return value;
+      if (searchOne(deferred[k])) return value;
   }
 
   if (depth >= -2) {
     // Step 9. Checks, with a margin that doubles per ply of depth.
     if (eval >= alpha - (12 << (depth + 5)) - 100) {
       generateChecks<C>(list, targets);
-      for (Move* p = list; *p != 0; ++p) {
-        const Move move = *p;
-        if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
-        // The in-check search is entered only when the move really checks.
-        value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
-                                : -qsearchPv<O>(-beta, -alpha, depth - 1);
-        unmakeFor<C>(move);
-        if (value > best) {
-          best = value;
-          if (value > alpha) {
-            if (value >= beta) {
-              hashStoreLower(key, move, 1, value);
-              return value;
-            }
-            alpha = value;
-            bestMove = move;
-          }
-        }
-      }
+      for (Move* p = list; *p != 0; ++p)
+        if (searchOne(*p)) return value;
     }
 
     // Step 10. Quiet moves whose positional gain may reach alpha.
@@ -217,22 +225,8 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
 
   // Step 4. Far below alpha only capturing evasions are tried; otherwise
   // every evasion, starting from the mate score.
-  const int eval = currentState->eval;
-  int best = eval + 10;
-  Bitboard targets;
-  if (best < alpha) {
-    targets = board.bitboards[T::ENEMY];
-    if (best < alpha - 200) {
-      best = eval + 210;
-      targets &= ~board.bitboards[T::E_PAWN];
-      if (eval + 210 < alpha - 500)
-        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
-                     board.bitboards[T::E_DARK_BISHOP]);
-    }
-  } else {
-    targets = ~Bitboard(0);
-    best = height() - MATE;
-  }
+  int best;
+  const Bitboard targets = evasionTargets<C>(currentState->eval, alpha, best);
 
   // Step 5. A lone evasion keeps the depth.
   Move list[MOVE_LIST_SIZE];
@@ -318,41 +312,35 @@ template <int C>
 
   // Step 7. Losing captures are dropped, unless they may uncover a check
   // (the hash move has its class bits).
-  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
-  for (Move* p = list; *p != 0; ++p) {
-    const Move move = selectBest(p);
-    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
-    if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
-    const int value =
-        givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
+  // Searches a capture or a check and handles its value; returns true on a
+  // fail high (the value is then in `value`). The in-check search is
+  // entered only when the move really checks.
+  int value = 0;
+  auto searchOne = [&](Move move) -> bool {
+    if (!searchMove<C>(move, bound - 150, bound + 150)) return false;
+    value = givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
     unmakeFor<C>(move);
     if (value > best) {
       if (value >= bound) {
         hashStoreLower(key, move, 1, value);
-        return value;
+        return true;
       }
       best = value;
     }
+    return false;
+  };
+  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
+    if (searchOne(move)) return value;
   }
 
   // Step 8. Checks at the first two plies.
   if (depth >= -1 && eval >= bound - (12 << (depth + 4)) - 100) {
     generateChecks<C>(list, targets);
-    for (Move* p = list; *p != 0; ++p) {
-      const Move move = *p;
-      if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
-      // The in-check search is entered only when the move really checks.
-      const int value =
-          givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
-      unmakeFor<C>(move);
-      if (value > best) {
-        if (value >= bound) {
-          hashStoreLower(key, move, 1, value);
-          return value;
-        }
-        best = value;
-      }
-    }
+    for (Move* p = list; *p != 0; ++p)
+      if (searchOne(*p)) return value;
   }
 
   // Step 9.
@@ -383,23 +371,10 @@ int qsearchInCheck(int bound, int depth) {
   if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
   const uint64_t key = currentState->key;
 
-  // Step 4.
+  // Step 4. Evasion targets and the starting value, as in qsearchPvInCheck.
   const int eval = currentState->eval;
-  int best = eval + 10;
-  Bitboard targets;
-  if (best < bound) {
-    targets = board.bitboards[T::ENEMY];
-    if (best < bound - 200) {
-      best = eval + 210;
-      targets &= ~board.bitboards[T::E_PAWN];
-      if (eval + 210 < bound - 500)
-        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
-                     board.bitboards[T::E_DARK_BISHOP]);
-    }
-  } else {
-    targets = ~Bitboard(0);
-    best = height() - MATE;
-  }
+  int best;
+  const Bitboard targets = evasionTargets<C>(eval, bound, best);
 
   // Step 5.
   Move list[MOVE_LIST_SIZE];
