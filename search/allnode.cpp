@@ -31,6 +31,11 @@ inline void storeFailHigh(uint64_t key, Move move, int depth, int value) {
     hashStoreAllLower(move, depth, value);
 }
 
+// The upper bounds an all node's probe passes over: those of failed cut
+// nodes. An exclusion search reads them too.
+template <bool EXCLUSION>
+constexpr uint8_t UPPER_IGNORED = EXCLUSION ? 0 : HASH_CUT_UPPER;
+
 // All node (EXCLUSION false) or exclusion search of `excluded`, side to
 // move not in check. Returns a lower bound >= bound, or exactly bound - 1.
 template <int C, bool EXCLUSION>
@@ -47,30 +52,15 @@ int allNodeSearch(int b, int depth, Move excluded) {
   PositionState* const node = currentState;
   const uint64_t key = EXCLUSION ? exclusionKey<C>(node->key, excluded) : node->key;
   const Move skip = excluded & MOVE_MASK;
-  int hashMove = 0, stored = 0;
-  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
-  const bool hasPieces = sideHasPieces<C>();
-  const bool ended = probeTable(key, hashMove, [&](HashEntry& e, bool) {
-    if (e.lowerDepth >= depth && e.lowerValue >= b && (hasPieces || e.move != 0))
-      return e.age = hashAge, stored = e.lowerValue, true;
-    if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER)))
-      return e.age = hashAge, stored = e.upperValue, true;
-    return false;
-  });
-  bestMoveSlot() = uint16_t(hashMove);
-  if (ended) return stored;
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, false>(key, b, depth, 0, UPPER_IGNORED<EXCLUSION>, hashMove, value))
+    return value;
 
   // Step 4. Null move.
   const int eval = node->eval;
-  if (eval >= b && sideHasPieces<C>()) {
-    const int r = nullMoveDepth(depth, eval, b);
-    makeNull();
-    const int value = -cutNodeChild<O>(1 - b, r);
-    unmakeNull();
-    if (value >= b) {
-      if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, depth, value);
-      return value;
-    }
+  if (int value; nullMoveFailsHigh<C>(b, depth, eval, value, cutNodeChild<O>)) {
+    if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, depth, value);
+    return value;
   }
 
   // Step 5. Picker mode and capture targets.
@@ -166,15 +156,9 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
   // best-move slot follows the hash-move choice.
   const uint64_t key = EXCLUSION ? exclusionKey<C>(currentState->key, excluded) : currentState->key;
   const Move skip = excluded & MOVE_MASK;
-  int hashMove = 0, stored = 0;
-  if (probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
-        if (moveChanged) bestMoveSlot() = uint16_t(hashMove);
-        if (e.lowerDepth >= depth && e.lowerValue >= b) return e.age = hashAge, stored = e.lowerValue, true;
-        if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER)))
-          return e.age = hashAge, stored = e.upperValue, true;
-        return false;
-      }))
-    return stored;
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, true>(key, b, depth, 0, UPPER_IGNORED<EXCLUSION>, hashMove, value))
+    return value;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
   // Step 5.

@@ -21,30 +21,15 @@ int cutNode(int b, int depth) {
   // move-less ones when the side has nothing but king and pawns.
   PositionState* const node = currentState;
   const uint64_t key = node->key;
-  int hashMove = 0, stored = 0;
-  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
-  const bool hasPieces = sideHasPieces<C>();
-  const bool ended = probeTable(key, hashMove, [&](HashEntry& e, bool) {
-    if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER) &&
-        (hasPieces || e.move != 0))
-      return e.age = hashAge, stored = e.lowerValue, true;
-    if (e.upperDepth >= depth && e.upperValue < b) return e.age = hashAge, stored = e.upperValue, true;
-    return false;
-  });
-  bestMoveSlot() = uint16_t(hashMove);
-  if (ended) return stored;
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, false>(key, b, depth, HASH_ALL_LOWER, 0, hashMove, value))
+    return value;
 
   // Step 4. Null move.
   const int eval = node->eval;
-  if (eval >= b && sideHasPieces<C>()) {
-    const int r = nullMoveDepth(depth, eval, b);
-    makeNull();
-    const int value = -allNodeChild<O>(1 - b, r);
-    unmakeNull();
-    if (value >= b) {
-      if (hashMove == 0) hashStoreLower(key, 0, depth, value);
-      return value;
-    }
+  if (int value; nullMoveFailsHigh<C>(b, depth, eval, value, allNodeChild<O>)) {
+    if (hashMove == 0) hashStoreLower(key, 0, depth, value);
+    return value;
   }
 
   // Step 5. Internal iterative deepening finds a move to try first.
@@ -147,15 +132,9 @@ int cutNodeInCheck(int b, int depth) {
 
   // Step 4. Probe; the best-move slot follows the hash-move choice.
   const uint64_t key = currentState->key;
-  int hashMove = 0, stored = 0;
-  if (probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
-        if (moveChanged) bestMoveSlot() = uint16_t(hashMove);
-        if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER))
-          return e.age = hashAge, stored = e.lowerValue, true;
-        if (e.upperDepth >= depth && e.upperValue < b) return e.age = hashAge, stored = e.upperValue, true;
-        return false;
-      }))
-    return stored;
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, true>(key, b, depth, HASH_ALL_LOWER, 0, hashMove, value))
+    return value;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
   // Step 5. Singular extension of the hash move.
