@@ -67,6 +67,24 @@ inline Bitboard evasionTargets(int eval, int bound, int& best) {
   return targets;
 }
 
+// A full-window node's handling of a move's value where every value that
+// raises alpha is stored as a lower bound at once (the gain moves, the
+// evasions): the best value, alpha and the best move rise with it. True
+// when the value reaches beta.
+inline bool raiseStoring(uint64_t key, Move move, int value, int beta, int& best, int& alpha,
+                         Move& bestMove) {
+  if (value > best) {
+    best = value;
+    if (value > alpha) {
+      bestMove = move;
+      hashStoreLower(key, move, 1, value);
+      if (value >= beta) return true;
+      alpha = value;
+    }
+  }
+  return false;
+}
+
 // The probe of the quiescence searches, unrolled over the bucket: a bound
 // outside the window (alpha, beta) ends the node whatever its depth, and in
 // the full-window searches (PV) so does an exact entry. A zero-window search
@@ -184,15 +202,7 @@ int qsearchPv(int alpha, int beta, int depth) {
         }
         value = -qsearchPv<O>(-beta, -alpha, 0);
         unmakeFor<C>(move);
-        if (value > best) {
-          best = value;
-          if (value > alpha) {
-            bestMove = move;
-            hashStoreLower(key, move, 1, value);
-            if (value >= beta) return value;
-            alpha = value;
-          }
-        }
+        if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
       }
     }
   }
@@ -243,15 +253,7 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
     const int value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, childDepth)
                                       : -qsearchPv<O>(-beta, -alpha, childDepth);
     unmakeFor<C>(move);
-    if (value > best) {
-      best = value;
-      if (value > alpha) {
-        bestMove = move;
-        hashStoreLower(key, move, 1, value);
-        if (value >= beta) return value;
-        alpha = value;
-      }
-    }
+    if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
   }
 
   // Step 7.
