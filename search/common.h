@@ -296,8 +296,10 @@ struct LowDepthPlan {
   int best;
   Bitboard targets;
 };
+// The search computes the plan inline (planLowDepth in search/lowdepth.cpp);
+// this is the same computation as a routine of its own, for the tests.
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval);
+LowDepthPlan planLowDepthOutOfLine(int bound, int depth, int eval);
 
 // One iteration of the root at `depth` with aspiration windows around
 // bestScore: a window of +-8 (opened to +-MATE when a bound passes

@@ -49,9 +49,9 @@ template <int C>
 
 }  // namespace
 
-// The same as a routine of its own (for the tests).
+// planLowDepth as a routine of its own (for the tests).
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+LowDepthPlan planLowDepthOutOfLine(int bound, int depth, int eval) {
   return planLowDepth<C>(bound, depth, eval);
 }
 
@@ -268,8 +268,8 @@ int lowDepthSearchInCheck(int bound, int depth) {
   return best;
 }
 
-template LowDepthPlan lowDepthPlan<WHITE>(int, int, int);
-template LowDepthPlan lowDepthPlan<BLACK>(int, int, int);
+template LowDepthPlan planLowDepthOutOfLine<WHITE>(int, int, int);
+template LowDepthPlan planLowDepthOutOfLine<BLACK>(int, int, int);
 template int lowDepthSearch<WHITE>(int, int);
 template int lowDepthSearch<BLACK>(int, int);
 template int lowDepthSearchInCheck<WHITE>(int, int);
