@@ -71,7 +71,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
   int i = choice.firstCount;
   const bool exchangePruning = depth < 20 && exchangePruningApplies(eval, depth, b);
 
-  // Step 6.
+  // Step 6. Move loop.
   while (const Move move = nextMove<C>(picker)) {
     // Step 6.1. The excluded move does not exist here, not even for the
     // count; the move-back rule.
@@ -95,13 +95,13 @@ int allNodeSearch(int b, int depth, Move excluded) {
         continue;
       }
     }
-    // Step 6.3.
+    // Step 6.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
-    // Step 6.4.
+    // Step 6.4. A passed-pawn push is extended by half a ply.
     const int p = isPassedPawnPush<C>(move, 40) ? 1 : 0;
     int value;
     if (givesCheck<C>()) {
-      // Step 6.5.
+      // Step 6.5. A check: a cut node in check, half a ply less.
       value = -cutNodeInCheck<O>(1 - b, depth - 1);
     } else {
       // Step 6.6. Futility after the move, then the late-move reduction.
@@ -118,7 +118,8 @@ int allNodeSearch(int b, int depth, Move excluded) {
         value = -cutNodeChild<O>(1 - b, depth + p - 2);
       }
     }
-    // Step 6.7.
+    // Step 6.7. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
@@ -129,7 +130,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
       storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;
     }
-    // Step 6.8.
+    // Step 6.8. A fail low near the bound gets a history malus.
     if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
   }
 
@@ -161,7 +162,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
     return value;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
-  // Step 5.
+  // Step 5. Every evasion from the mate score, the hash move first.
   int best = height() - MATE;
   int i = 0;
   EvasionSource source;
@@ -174,11 +175,11 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
       if (best < 0) best = 0;
       continue;
     }
-    // Step 5.2.
+    // Step 5.2. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     int value;
     if (givesCheck<C>()) {
-      // Step 5.3.
+      // Step 5.3. A check: the child in check, half a ply less.
       const int d = depth - 1;
       value = d > 7 ? -cutNodeInCheck<O>(1 - b, d) : -lowDepthSearchInCheck<O>(1 - b, d);
     } else {
@@ -188,7 +189,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
       if (i > 0) value = -cutNodeChild<O>(1 - b, allInCheckReducedDepth(depth, phase, i));
       if (value >= b) value = -cutNodeChild<O>(1 - b, depth - 1 - (phase < 18 ? 1 : 0));
     }
-    // Step 5.5.
+    // Step 5.5. Take the move back; a fail high is stored.
     unmakeFor<C>(move);
     if (value >= b) {
       storeFailHigh<EXCLUSION>(key, move, depth, value);
@@ -198,7 +199,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
     if (value > best) best = value;
   }
 
-  // Step 6.
+  // Step 6. Store the best value as an upper bound.
   hashStoreUpper(key, depth, best);
   return best;
 }

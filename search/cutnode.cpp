@@ -54,9 +54,9 @@ int cutNode(int b, int depth) {
               board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0));
   int i = choice.firstCount;
 
-  // Step 8.
+  // Step 8. Move loop.
   while (const Move move = nextMove<C>(picker)) {
-    // Step 8.1.
+    // Step 8.1. Move-back rule (counted).
     if (isMoveBack(move, b)) {
       ++i;
       continue;
@@ -68,7 +68,7 @@ int cutNode(int b, int depth) {
       ++i;
       continue;
     }
-    // Step 8.3.
+    // Step 8.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     // Step 8.4. Extensions: passed-pawn pushes, the recapture by the hash
     // move, and the singular extension.
@@ -80,7 +80,8 @@ int cutNode(int b, int depth) {
     }
     int value;
     if (givesCheck<C>()) {
-      // Step 8.5.
+      // Step 8.5. A check: an all node in check, at least half a ply deeper
+      // than a quiet move.
       value = -allNodeInCheck<O>(1 - b, depth - 2 + (n > 1 ? n : 1));
     } else {
       // Step 8.6. Futility after the move.
@@ -98,7 +99,8 @@ int cutNode(int b, int depth) {
         value = -allNodeChild<O>(1 - b, depth + n - 2);
       }
     }
-    // Step 8.7.
+    // Step 8.7. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
@@ -109,7 +111,7 @@ int cutNode(int b, int depth) {
       hashStoreLower(key, move, depth, value);
       return value;
     }
-    // Step 8.8.
+    // Step 8.8. A fail low near the bound gets a history malus.
     if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
   }
 
@@ -146,24 +148,25 @@ int cutNodeInCheck(int b, int depth) {
     ext = singularExtension(depth, height(), singular, doublySingular);
   }
 
-  // Step 6.
+  // Step 6. Every evasion from the mate score, the hash move first.
   int best = height() - MATE;
   int i = 0;
   EvasionSource source;
   startEvasions(source, hashMove);
   while (const Move move = nextEvasion<C>(source)) {
-    // Step 6.1.
+    // Step 6.1. Move-back rule (counted).
     if (isMoveBack(move, b)) {
       ++i;
       if (best < 0) best = 0;
       continue;
     }
-    // Step 6.2.
+    // Step 6.2. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     const int moveExt = isSameMove(move, hashMove) ? ext : 0;
     int value;
     if (givesCheck<C>()) {
-      // Step 6.3.
+      // Step 6.3. A check: the child in check, half a ply less, or the hash
+      // move with its extension.
       const int d = moveExt > 0 ? depth - 2 + moveExt : depth - 1;
       value = d > 7 ? -allNodeInCheck<O>(1 - b, d) : -lowDepthSearchInCheck<O>(1 - b, d);
     } else {
@@ -176,7 +179,7 @@ int cutNodeInCheck(int b, int depth) {
         value = -allNodeChild<O>(1 - b, d);
       }
     }
-    // Step 6.5.
+    // Step 6.5. Take the move back; a fail high is stored.
     unmakeFor<C>(move);
     if (value >= b) {
       hashStoreLower(key, move, depth, value);
@@ -186,7 +189,7 @@ int cutNodeInCheck(int b, int depth) {
     if (value > best) best = value;
   }
 
-  // Step 7.
+  // Step 7. Store the best value as a cut node's upper bound.
   hashStoreCutUpper(depth, best);
   return best;
 }

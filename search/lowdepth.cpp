@@ -61,14 +61,15 @@ int lowDepthSearch(int bound, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
 
-  // Step 1.
+  // Step 1. Bounds beyond the scores (first here; the in-check twin tests
+  // the draw first).
   if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-  // Step 2.
+  // Step 2. Clear the best-move slot.
   bestMoveSlot() = 0;
   // Step 3. Razoring, before even the draw test.
   const int eval = currentState->eval;
   if (eval + 1125 < bound) return bound - 1;
-  // Step 4.
+  // Step 4. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
   // Step 5. Probe.
@@ -99,11 +100,11 @@ int lowDepthSearch(int bound, int depth) {
     }
   }
 
-  // Step 8.
+  // Step 8. How the picker draws the moves, by the margin to the bound.
   const LowDepthPlan plan = planLowDepth<C>(bound, depth, eval);
   int best = plan.best;
 
-  // Step 9.
+  // Step 9. Move loop.
   MovePicker picker;
   startPicker(picker, plan.mode, hashMove, plan.targets, plan.threshold);
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
@@ -139,7 +140,7 @@ int lowDepthSearch(int bound, int depth) {
       continue;
     }
 
-    // Step 9.3.
+    // Step 9.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
 
     int value;
@@ -160,7 +161,8 @@ int lowDepthSearch(int bound, int depth) {
       value = depth > 3 ? -lowDepthSearch<O>(1 - bound, depth - 2) : -qsearch<O>(1 - bound, 0);
     }
 
-    // Step 9.6.
+    // Step 9.6. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     if (value >= bound) {
       if (qualifiesForHistory(move)) {
@@ -171,7 +173,7 @@ int lowDepthSearch(int bound, int depth) {
       return value;
     }
 
-    // Step 9.7.
+    // Step 9.7. A fail low: the best value, and a history malus near the bound.
     if (value > best) best = value;
     if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
     ++i;
@@ -190,9 +192,10 @@ int lowDepthSearchInCheck(int bound, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (first here; the twin
+  // not in check tests the bounds first).
   if (isDrawn()) return 0;
-  // Step 2.
+  // Step 2. Bounds beyond the scores.
   if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3. Probe; the best-move slot is left alone.
@@ -207,10 +210,10 @@ int lowDepthSearchInCheck(int bound, int depth) {
       }))
     return stored;
 
-  // Step 4.
+  // Step 4. A hash move that is not valid here is dropped.
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
-  // Step 5.
+  // Step 5. Start from the mate score.
   int best = height() - MATE;
   int pruned = 0;
   const int storeDepth = depth > 1 ? depth : 1;
@@ -228,7 +231,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
     }
     for (const Move* p = list; *p != 0; ++p) {
       const Move move = *p;
-      // Step 6.1.
+      // Step 6.1. Move-back rule.
       if (isMoveBack(move, bound)) {
         if (best < 0) best = 0;
         continue;
@@ -239,7 +242,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
         ++pruned;
         continue;
       }
-      // Step 6.3.
+      // Step 6.3. Make the move; an illegal one is skipped.
       if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
       // Step 6.4. From 18 units of phase on the evasion costs a ply less.
       const int e = phaseAfterMove() >= 18 ? 1 : 0;
@@ -250,7 +253,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
         const int d = depth - 2 + e;
         value = d >= 2 ? -lowDepthSearch<O>(1 - bound, d) : -qsearch<O>(1 - bound, 0);
       }
-      // Step 6.5.
+      // Step 6.5. Take the move back; a fail high is stored.
       unmakeFor<C>(move);
       if (value > best) {
         best = value;
@@ -262,7 +265,8 @@ int lowDepthSearchInCheck(int bound, int depth) {
     }
   }
 
-  // Step 7.
+  // Step 7. A pruned evasion might have escaped the mate; store the upper
+  // bound.
   if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
   hashStoreUpper(key, storeDepth, best);
   return best;

@@ -19,12 +19,12 @@ template <int C>
     value = currentState->eval;
     return true;
   }
-  // Step 1.
+  // Step 1. Bounds beyond the mate scores.
   if (beta < -MATE || alpha > MATE) {
     value = beta < -MATE ? -MATE : MATE;
     return true;
   }
-  // Step 2.
+  // Step 2. At one half ply or less, the quiescence search.
   if (depth > 1) return false;
   value = inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
   return true;
@@ -49,9 +49,10 @@ template <int C>
 int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  // Steps 1 and 2.
+  // Steps 1 and 2. Bounds beyond the mate scores; the quiescence search at
+  // one half ply or less (both before the draw test).
   if (int value; pvSearchFirstStepsEnd<C>(alpha, beta, depth, inCheck, value)) return value;
-  // Step 3.
+  // Step 3. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
   // Step 4. Probe: only exact entries can end the node, and not in a
@@ -129,12 +130,12 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   int best = NO_SCORE;
   Move bestMove = 0;
   while (const Move move = nextMove<C>(picker)) {
-    // Step 8.1.
+    // Step 8.1. Move-back rule.
     if (isMoveBack(move, alpha)) {
       if (best < 0) best = 0;
       continue;
     }
-    // Step 8.2.
+    // Step 8.2. Make the move; an illegal one is skipped.
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
     const bool check = givesCheck<C>();
 
@@ -150,7 +151,9 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     if (isHash && s > e) e = s;
     const int d = depth - 2 + e;
 
-    // Step 8.4.
+    // Step 8.4. The hash move and the shallowest children with the full
+    // window, the others with a zero window first and again with the full one
+    // when they beat alpha.
     int value;
     if (isHash || d <= 1) {
       value = -pvSearchChild<O>(-beta, -alpha, d, check);
@@ -159,14 +162,16 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
       if (value > alpha) value = -pvSearch<O>(-beta, -alpha, d, check);
     }
 
-    // Step 8.5.
+    // Step 8.5. Take the move back.
     unmakeFor<C>(move);
 
-    // Step 8.6.
+    // Step 8.6. A quiet move that failed low near alpha gets a history malus
+    // (before the value is taken, unlike the zero-window nodes).
     if (value <= alpha && qualifiesForHistory(move) && currentState->eval > alpha - 50)
       historyMalus(move, depth);
 
-    // Step 8.7.
+    // Step 8.7. A value above alpha is stored as a lower bound; beta ends the
+    // node with history and killers updated.
     if (value > best) {
       best = value;
       if (value > alpha) {
@@ -184,19 +189,19 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     }
   }
 
-  // Step 9.
+  // Step 9. Publish the best move.
   bestMoveSlot() = uint16_t(bestMove);
 
   // Step 10. No legal move: mate or stalemate.
   if (best == NO_SCORE) return inCheck ? height() - MATE : 0;
 
-  // Step 11.
+  // Step 11. No move raised alpha: store an upper bound.
   if (bestMove == 0) {
     hashStoreUpper(key, depth, best);
     return best;
   }
 
-  // Step 12.
+  // Step 12. History and killers learn the best move; store the exact value.
   if (qualifiesForHistory(bestMove)) {
     historyBonus(bestMove, depth);
     updateKillers(bestMove);

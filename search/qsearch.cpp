@@ -109,9 +109,10 @@ int qsearchPv(int alpha, int beta, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (before the bounds,
+  // unlike the in-check twin).
   if (isDrawn()) return 0;
-  // Step 2.
+  // Step 2. Bounds beyond the mate scores.
   if (beta < -MATE) return -MATE;
   if (alpha > MATE) return MATE;
 
@@ -162,7 +163,7 @@ int qsearchPv(int alpha, int beta, int depth) {
     return false;
   };
 
-  // Step 6.
+  // Step 6. Generate the captures of the targets, the hash move first.
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
 
@@ -176,7 +177,7 @@ int qsearchPv(int alpha, int beta, int depth) {
     }
   }
 
-  // Step 8.
+  // Step 8. The deferred captures, with depth left.
   if (depth > 0) {
     for (int k = 0; k < deferredCount; ++k)
       if (searchOne(deferred[k])) return value;
@@ -207,7 +208,7 @@ int qsearchPv(int alpha, int beta, int depth) {
     }
   }
 
-  // Step 11.
+  // Step 11. Store: exact with a best move, else an upper bound.
   if (bestMove != 0)
     hashStoreExact(bestMove, 1, best);
   else
@@ -222,13 +223,14 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
+  // Step 1. Bounds beyond the mate scores (before the draw test, unlike
+  // qsearchPv and the zero-window searches).
   if (beta < -MATE) return -MATE;
   if (alpha > MATE) return MATE;
-  // Step 2.
+  // Step 2. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
-  // Step 3.
+  // Step 3. Probe: exact entries end the node at any depth.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
   if (probeQuiescence<true>(key, alpha, beta, hashMove, stored)) return stored;
@@ -244,7 +246,8 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   const int generated = int(end - list);
   const int childDepth = generated == 1 ? depth : depth - 1;
 
-  // Step 6.
+  // Step 6. Every evasion, best first; each value above alpha is stored at
+  // once.
   hashMoveFirstInEvasions(list, hashMove);
   Move bestMove = 0;
   for (Move* p = list; *p != 0; ++p) {
@@ -256,7 +259,7 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
     if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
   }
 
-  // Step 7.
+  // Step 7. Store: exact with a best move, else an upper bound.
   if (generated > 0 && bestMove != 0) {
     hashStoreExact(bestMove, 1, best);
     return best;
@@ -276,17 +279,18 @@ namespace {
     value = currentState->eval;
     return true;
   }
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (before the bounds,
+  // as in qsearchPv).
   if (isDrawn()) {
     value = 0;
     return true;
   }
-  // Step 2.
+  // Step 2. Bounds beyond the scores.
   if (boundBeyondScores(bound)) {
     value = nearestScoreLimit(bound);
     return true;
   }
-  // Step 3.
+  // Step 3. Probe: a bound on the wrong side of the window ends the node.
   return probeQuiescence<false>(currentState->key, bound - 1, bound, hashMove, value);
 }
 
@@ -307,7 +311,7 @@ template <int C>
     if (board.bitboards[T::E_PAWN] & (currentState->*T::attacks)) best = eval + 165;
   }
 
-  // Step 6.
+  // Step 6. Generate the captures of the targets, the hash move first.
   Move list[MOVE_LIST_SIZE];
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
@@ -345,7 +349,7 @@ template <int C>
       if (searchOne(*p)) return value;
   }
 
-  // Step 9.
+  // Step 9. Store the upper bound.
   hashStoreUpper(key, 1, best);
   return best;
 }
@@ -358,7 +362,7 @@ int qsearch(int bound, int depth) {
   int hashMove = 0, stored = 0;
   if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
 
-  // Step 4.
+  // Step 4. Stand pat.
   const int eval = currentState->eval;
   if (eval + 5 >= bound) return eval + 5;
   return qsearchMoves<C>(bound, depth, eval, hashMove);
@@ -378,7 +382,8 @@ int qsearchInCheck(int bound, int depth) {
   int best;
   const Bitboard targets = evasionTargets<C>(eval, bound, best);
 
-  // Step 5.
+  // Step 5. Generate the evasions of the targets; a lone evasion keeps the
+  // depth.
   Move list[MOVE_LIST_SIZE];
   const Move* end = generateEvasions<C>(list, targets);
   const int childDepth = end - list == 1 ? depth : depth - 1;
@@ -416,7 +421,7 @@ int qsearchInCheck(int bound, int depth) {
   // Step 7. A pruned evasion might have escaped the mate.
   if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
 
-  // Step 8.
+  // Step 8. Store the upper bound.
   hashStoreUpper(key, 1, best);
   return best;
 }

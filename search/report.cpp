@@ -104,16 +104,16 @@ void printInfo(int64_t elapsed, int lower, int score, int upper) {
   for (const PositionState* s = stateStack + 1; s < stateStack + STATE_STACK_SIZE && s->key != 0; ++s)
     ++seldepth;
 
-  // Step 2.
+  // Step 2. Nodes and speed.
   const uint64_t nodes = whiteNodes + blackNodes + nullNodes;
   const int64_t ms = elapsed / 1000;
   const uint64_t nps = ms > 0 ? nodes / uint64_t(ms) * 1000 : 0;
 
-  // Step 3.
+  // Step 3. The principal variation.
   char pv[PV_TEXT_SIZE];
   principalVariation(pv);
 
-  // Step 4.
+  // Step 4. The score with its bound word, and the line.
   char scoreBuf[32];
   scoreText(score, scoreBuf);
   const char* word = boundWord(lower, score, upper);

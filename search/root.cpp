@@ -21,20 +21,21 @@ int rootMoveLoop(int alpha, int beta, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
 
-  // Step 1.
+  // Step 1. Clear the ordering halves of the last pass.
   for (Move* p = rootMoves; *p != 0; ++p) *p &= MOVE_MASK;
 
-  // Step 2.
+  // Step 2. Clamp the window to the mate scores.
   if (alpha <= -MATE) alpha = -MATE;
   if (beta > MATE) beta = MATE;
   const int a0 = alpha;
   int e = alpha;
   int best = NO_SCORE;
 
-  // Step 3.
+  // Step 3. Every root move in order, until one reaches beta.
   for (int j = 0; rootMoves[j] != 0; ++j) {
     const Move move = rootMoves[j];
-    // Step 3.1.
+    // Step 3.1. Make the move (it is legal) and evaluate; a check extends by
+    // half a ply.
     makeFor<C>(move);
     evaluate(EVAL_OPEN_LOW, EVAL_OPEN_HIGH, move);
     const bool check = givesCheck<C>();
@@ -42,7 +43,8 @@ int rootMoveLoop(int alpha, int beta, int depth) {
 
     int value;
     if (best == NO_SCORE || depth <= 2) {
-      // Step 3.2.
+      // Step 3.2. The first move, and every move at the shallowest depth,
+      // with the full window.
       value = -pvSearch<O>(-beta, -e, d, check);
     } else {
       // Step 3.3. A move that beats the best so far is searched again, first
@@ -57,14 +59,16 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       if (value < e) value = e;
     }
 
-    // Step 3.4.
+    // Step 3.4. Take the move back.
     unmakeFor<C>(move);
 
-    // Step 3.5.
+    // Step 3.5. The move's score (or the pass's alpha) goes into its ordering
+    // half.
     const bool raised = value > e;
     rootMoves[j] = move + rootOrderValue(raised ? value : a0);
 
-    // Step 3.6.
+    // Step 3.6. A raised score becomes the best move and is reported; a drop
+    // against the last iteration is noted.
     if (value > best) {
       if (raised) {
         bestMove = int(move);
@@ -81,7 +85,8 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       best = value;
     }
 
-    // Step 3.7.
+    // Step 3.7. Raise the window; a first move that did not raise it counts
+    // as a drop.
     if (raised) {
       e = value;
     } else if (j == 0) {
@@ -89,7 +94,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       easyMove = 0;
     }
 
-    // Step 3.8.
+    // Step 3.8. Beta ends the pass.
     if (value >= beta) break;
   }
 
@@ -100,11 +105,11 @@ int rootMoveLoop(int alpha, int beta, int depth) {
   while (*end != 0) ++end;
   sortMovesByScore(rootMoves, end);
 
-  // Step 5.
+  // Step 5. Report the pass.
   bestDepth = depth;
   printInfo(elapsedMicros(), a0, best, beta);
 
-  // Step 6.
+  // Step 6. The pass's best value.
   return best;
 }
 
@@ -116,7 +121,7 @@ void rootSearch() {
   rootMoveCount = 0;
   rootMoves[0] = 0;
 
-  // Step 1.
+  // Step 1. Fill the attack sets.
   evaluateOpen();
 
   // Step 2. Every evasion, or the captures and the sorted quiet moves.
@@ -160,7 +165,7 @@ void rootSearch() {
     if (value < bound) return;
   }
 
-  // Step 5.
+  // Step 5. The next search may take the shortcut again.
   rootShortcutAllowed = 1;
 
   // Step 6. Keep the legal moves.
