@@ -81,7 +81,7 @@ int64_t capForMovesToGo(int64_t hard, int64_t T, int64_t moves) {
 
 // Turns a go line into the depth limit and the four time limits.
 void goCommand(const char* line) {
-  // Step 1.
+  // Step 1. No limits yet; the load report starts again.
   depthLimit = 255;
   hardLimit = UNLIMITED_TIME;
   lastCpuLoadTime = 0;
@@ -121,11 +121,12 @@ void goCommand(const char* line) {
     }
   }
 
-  // Step 3.
+  // Step 3. The side to move's clock and increment.
   const int us = board.side;
   const int64_t T = time[us], I = increment[us];
 
-  // Step 4.
+  // Step 4. Without clock time for the side to move there are no soft
+  // limits (a movetime still holds).
   if (!timeGiven[us]) {
     normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
     noClock = 1;
@@ -149,7 +150,7 @@ void goCommand(const char* line) {
   easyLimit = N / 4;
   lateLimit = N / 4 * 3 + N % 4 * 3 / 4;  // N * 3 / 4 without overflow
 
-  // Step 7.
+  // Step 7. The clock is running.
   noClock = 0;
 }
 
@@ -158,16 +159,16 @@ void goCommand(const char* line) {
 // reports the processor load once a second and serves the input that is
 // waiting.
 void periodicCheck(int depth) {
-  // Step 1.
+  // Step 1. Nothing to check outside a search.
   if (!searching) return;
 
-  // Step 2.
+  // Step 2. The time used so far.
   const int64_t elapsed = currentTimeMicros() - searchStartTime;
 
-  // Step 3.
+  // Step 3. The depth limit.
   if (depth == depthLimit) abortSearch();
 
-  // Step 4.
+  // Step 4. The processor load, once a second.
   if (elapsed - lastCpuLoadTime > 1000000) printCpuLoad(elapsed);
 
   // Step 5. The soft limits are tested between iterations only, from the
@@ -181,7 +182,7 @@ void periodicCheck(int depth) {
     }
   }
 
-  // Step 6.
+  // Step 6. Serve the input waiting.
   if (pollInputDuringSearch)
     while (inputPending()) readAndDispatch();
 }
