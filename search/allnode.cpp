@@ -123,15 +123,12 @@ int allNodeSearch(int b, int depth, Move excluded) {
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;
     }
     // Step 6.8. A fail low near the bound gets a history malus.
-    if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
+    learnFailedMove(move, depth, eval, b);
   }
 
   // Step 7. Only a full generation can prove a stalemate (never in an

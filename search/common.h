@@ -73,6 +73,22 @@ inline void updateKillers(Move move) {
   }
 }
 
+// What history and killers learn from a node's best move (one that failed
+// high, or the best move of an exact node): a quiet or castling move gets a
+// history bonus and becomes the first killer.
+inline void learnBestMove(Move move, int depth) {
+  if (qualifiesForHistory(move)) {
+    historyBonus(move, depth);
+    updateKillers(move);
+  }
+}
+
+// A quiet or castling move that failed low while the node's evaluation
+// stands above bound - 50 gets a history malus.
+inline void learnFailedMove(Move move, int depth, int eval, int bound) {
+  if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
+}
+
 // The node's best-move slot: the `move` field of the record above.
 inline uint16_t& bestMoveSlot() { return (currentState + 1)->move; }
 

@@ -104,15 +104,12 @@ int cutNode(int b, int depth) {
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       hashStoreLower(key, move, depth, value);
       return value;
     }
     // Step 8.8. A fail low near the bound gets a history malus.
-    if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
+    learnFailedMove(move, depth, eval, b);
   }
 
   // Step 9. Only a full generation can prove a stalemate.

@@ -165,17 +165,14 @@ int lowDepthSearch(int bound, int depth) {
     // and is stored.
     unmakeFor<C>(move);
     if (value >= bound) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       hashStoreLower(key, move, depth, value);
       return value;
     }
 
     // Step 9.7. A fail low: the best value, and a history malus near the bound.
     if (value > best) best = value;
-    if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
+    learnFailedMove(move, depth, eval, bound);
     ++i;
   }
 

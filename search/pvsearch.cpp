@@ -167,8 +167,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
 
     // Step 8.6. A quiet move that failed low near alpha gets a history malus
     // (before the value is taken, unlike the zero-window nodes).
-    if (value <= alpha && qualifiesForHistory(move) && currentState->eval > alpha - 50)
-      historyMalus(move, depth);
+    if (value <= alpha) learnFailedMove(move, depth, currentState->eval, alpha);
 
     // Step 8.7. A value above alpha is stored as a lower bound; beta ends the
     // node with history and killers updated.
@@ -178,10 +177,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
         hashStoreLower(key, move, depth, value);
         bestMove = move;
         if (value >= beta) {
-          if (qualifiesForHistory(move)) {
-            historyBonus(move, depth);
-            updateKillers(move);
-          }
+          learnBestMove(move, depth);
           return value;
         }
         alpha = value;
@@ -202,10 +198,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   }
 
   // Step 12. History and killers learn the best move; store the exact value.
-  if (qualifiesForHistory(bestMove)) {
-    historyBonus(bestMove, depth);
-    updateKillers(bestMove);
-  }
+  learnBestMove(bestMove, depth);
   hashStoreExact(bestMove, depth, best);
   return best;
 }
