@@ -5,8 +5,9 @@
 // The PV hash keeps exact values under the full 64-bit key for the
 // principal-variation printout. Both tables are replaced by age and depth:
 // a store that finds no entry it may update evicts the entry of its bucket
-// with the highest replacement score. Probes are written inline in the
-// searches; this file holds the allocation, the ageing and the stores.
+// with the highest replacement score. The probe (probeTable in
+// search/common.h) is inlined in every search; this file holds the
+// allocation, the ageing and the stores.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>

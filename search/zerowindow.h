@@ -1,7 +1,7 @@
 // vestral — pieces shared by the cut-node, all-node and exclusion searches:
-// the choice of a zero-window child routine by depth, the null-move
-// reduction, the picker-mode choice, the singular extension, the in-check
-// reductions, the pruning margins and the in-check move source.
+// the choice of a zero-window child routine by depth, their first steps,
+// probe and null move, the picker-mode choice, the singular extension, the
+// in-check reductions, the pruning margins and the in-check move source.
 //
 // Internal to the search; included by the search's own sources (and tests).
 #pragma once
