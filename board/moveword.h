@@ -46,12 +46,13 @@ constexpr uint32_t MOVE_HALF = 0xFFFF;  // the move half: the stored part and bi
 // gives check.
 constexpr uint32_t CHECK_MARK = 0x8000;
 // Bit 15 in an evasion list: a man other than the king moves to an empty
-// square, so it steps between the checker and the king.
+// square, so it steps between the checker and the king (the generator's
+// value of such a move carries it; an under-promotion has no value).
 constexpr uint32_t INTERPOSITION = 0x8000;
 
 // Bits 13..15: en passant or a promotion (the kinds 3 to 7 set bit 13 or
 // 14; castling sets neither), or bit 15. A quiet move without any of them
-// is a plain move that gives no check by landing.
+// is a plain move or a castling that gives no check by landing.
 constexpr uint32_t SPECIAL_BITS = 0xE000;
 
 // The from-to index of a move's path.
@@ -74,7 +75,8 @@ constexpr uint32_t GAIN_CLASS = 0x00300000;
 // The values that put a move first: the whole ordering half set (a hash
 // move in a capture list, among the evasions of the principal variation and
 // at the root), and in an evasion list of the quiescence search the top
-// twelve bits, which keep the gain class and bit 15 of the word.
+// twelve bits or-ed in, which leave the word's lower bits (bit 15 among
+// them) as they were.
 constexpr uint32_t FIRST_IN_LIST = ORDER_HALF;
 constexpr uint32_t FIRST_IN_EVASIONS = 0xFFF00000;
 static_assert((GAIN_CLASS & ORDER_HALF) == GAIN_CLASS, "the gain class lies in the ordering half");
@@ -82,7 +84,8 @@ static_assert((GAIN_CLASS & ORDER_HALF) == GAIN_CLASS, "the gain class lies in t
 // Evasion-list ordering (the in-check searches): a capture comes scored by
 // the generator above CAPTURE_ORDER_FLOOR; any other evasion gets the first
 // killer's or the second killer's value, or its history score shifted by
-// EVASION_HISTORY_SHIFT (which reaches down into bit 15).
+// EVASION_HISTORY_SHIFT, or-ed into its word. The first killer's value and
+// the lowest history bit fall on bit 15.
 constexpr uint32_t CAPTURE_ORDER_FLOOR = 0x80000000;
 constexpr uint32_t EVASION_KILLER1 = 0x7FFF8000;
 constexpr uint32_t EVASION_KILLER2 = 0x7FFF0000;
