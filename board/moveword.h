@@ -2,7 +2,7 @@
 // 32-bit move-list entry, by name.
 //
 //   bits  0..5   to-square
-//   bits  6..11  from-square            (bits 0..11: the move's path)
+//   bits  6..11  from-square            (bits 0..11: the path, the gain part)
 //   bits 12..14  kind (MOVE_NORMAL .. MOVE_PROMOTE_QUEEN)
 //   bit  15      CHECK_MARK in an ordinary list, INTERPOSITION in an
 //                evasion list (one bit, two meanings by list)
@@ -39,7 +39,7 @@ constexpr Move makeMoveWord(int from, int to, int kind = MOVE_NORMAL) {
 }
 
 constexpr uint32_t MOVE_MASK = 0x7FFF;  // the stored part of a move word: path and kind
-constexpr uint32_t MOVE_PATH = 0xFFF;   // from * 64 + to: the index of a from-to table
+constexpr uint32_t MOVE_PATH = 0xFFF;   // from * 64 + to: the gain part, a column of the gain table
 constexpr uint32_t MOVE_HALF = 0xFFFF;  // the move half: the stored part and bit 15
 
 // Bit 15 in an ordinary (quiet or check) list: the move lands where its man
@@ -55,7 +55,7 @@ constexpr uint32_t INTERPOSITION = 0x8000;
 // is a plain move or a castling that gives no check by landing.
 constexpr uint32_t SPECIAL_BITS = 0xE000;
 
-// The from-to index of a move's path.
+// The gain part of a move word: its path, from * 64 + to.
 constexpr int movePath(Move m) { return int(m & MOVE_PATH); }
 
 // ---------------------------------------------------------------------------
