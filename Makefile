@@ -300,9 +300,9 @@ IDENTITY_TABLE := tests/identity/table.txt
 
 identity-check: dist
 	@$(PORTABLE)/vestral-identity check $(IDENTITY_TABLE)
-	@$(CMAKE) --build $(WINDOWS) -j $(JOBS) --target vestral-identity
+	@$(call build,$(WINDOWS),vestral-identity)
 	@$(WINDOWS)/emulator $(WINDOWS)/vestral-identity.exe check $(IDENTITY_TABLE) --part 0/4
-	@$(CMAKE) --build $(AARCH64) -j $(JOBS) --target vestral-identity
+	@$(call build,$(AARCH64),vestral-identity)
 	@$(AARCH64)/emulator $(AARCH64)/vestral-identity check $(IDENTITY_TABLE) --part 0/4
 
 identity-record: release

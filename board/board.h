@@ -8,13 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "board/moveword.h"
+
 // ---------------------------------------------------------------------------
 // Squares, colours and piece codes
 // ---------------------------------------------------------------------------
 
 using Square = int;  // 0..63, a1 = 0, h1 = 7, a8 = 56, h8 = 63
 using Bitboard = uint64_t;
-using Move = uint32_t;        // see the MOVE_* constants below
 using PackedScore = int32_t;  // opening * 65536 + endgame
 
 // Side to move as stored in Board::side.
@@ -67,27 +68,19 @@ enum : int {
 // Moves and scores
 // ---------------------------------------------------------------------------
 
-enum : uint32_t {
-  MOVE_NORMAL = 0,
-  MOVE_CASTLE = 1,
-  MOVE_EN_PASSANT = 3,
-  MOVE_PROMOTE_KNIGHT = 4,
-  MOVE_PROMOTE_BISHOP = 5,
-  MOVE_PROMOTE_ROOK = 6,
-  MOVE_PROMOTE_QUEEN = 7,
-};
+// The move word and its fields: board/moveword.h.
 
-constexpr int moveTo(Move m) { return m & 63; }
-constexpr int moveFrom(Move m) { return (m >> 6) & 63; }
-constexpr int moveKind(Move m) { return (m >> 12) & 7; }
-constexpr Move makeMoveWord(int from, int to, int kind = MOVE_NORMAL) {
-  return Move(to | (from << 6) | (kind << 12));
-}
-
-constexpr uint32_t MOVE_MASK = 0x7FFF;   // the stored part of a move word
-constexpr uint32_t CHECK_MARK = 0x8000;  // bit 15 in a quiet-move list
-
+// Scores. The side to move mated at height h scores h - MATE, so every score
+// below the root lies within +-SCORE_LIMIT; a score beyond +-MATE_THRESHOLD
+// is a mate score. NO_SCORE lies below every score: the best value of a
+// node before any move was searched.
 constexpr int MATE = 30000;
+constexpr int SCORE_LIMIT = MATE - 1;
+constexpr int MATE_THRESHOLD = 25000;
+constexpr int NO_SCORE = -32750;
+// Scores beyond +-MATE_TEXT_FROM are reported as a mate distance (mates
+// within 1024 plies): "mate N" counts moves, (MATE + 1 - score) / 2.
+constexpr int MATE_TEXT_FROM = MATE - 1024;
 
 // ---------------------------------------------------------------------------
 // Bit helpers

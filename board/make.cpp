@@ -31,17 +31,18 @@ void unmakeMove(Move m) {
 // Passes the turn: the new record shares the men, the attack and blocker
 // sets of the old one; the evaluation is the negated one with a tempo.
 void makeNull() {
-  // Step 1.
+  // Step 1. Keep the material flags for the unmake and count the node.
   PositionState* prev = currentState;
   prev->savedMaterialFlags = prev->materialFlags;
   ++nullNodes;
 
-  // Step 2.
+  // Step 2. The new record: a copy of the old one's head.
   PositionState* st = prev + 1;
   std::memcpy(st, prev, NULL_COPY_BYTES);
   currentState = st;
 
-  // Step 3.
+  // Step 3. The other side to move, one more reversible ply, no en-passant
+  // square.
   st->key ^= sideKey;
   ++st->reversible;
   board.side ^= 1;
@@ -58,7 +59,7 @@ void makeNull() {
   st->materialFlags &= uint8_t(~3u);
   st->move = 0;
 
-  // Step 5.
+  // Step 5. Record the key for repetition detection.
   repetitionList[++repetitionIndex] = st->key;
 }
 

@@ -146,11 +146,11 @@ inline void makeBody(Move m) {
   board.squares[from] = 0;
   board.squares[to] = uint8_t(p);
 
-  // Step 6.
+  // Step 6. The piece-square sum and the man's key change.
   st->pst = packedAdd(st->pst, packedSub(pieceSquareTable[p][to], pieceSquareTable[p][from]));
   const uint64_t d = pieceKeys[p][from] ^ pieceKeys[p][to];
 
-  // Steps 7 and 8.
+  // Steps 7 and 8. The other side to move; the keys; the king's square.
   board.side = uint8_t(T::OPP);
   st->key ^= d ^ sideKey;
   if (p == T::PAWN || p == T::KING) st->pawnKey ^= d;
@@ -266,7 +266,8 @@ inline void unmakeBody(Move m) {
   const int kind = SPECIAL ? moveKind(m) : int(MOVE_NORMAL);
   const Bitboard fromBit = bit(from), toBit = bit(to);
 
-  // Step 1.
+  // Step 1. The other side back to move; the man (a pawn again after a
+  // promotion) back on its from-square bitboard.
   board.side = uint8_t(T::ME);
   int p = board.squares[to];
   if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
@@ -277,16 +278,17 @@ inline void unmakeBody(Move m) {
     board.bitboards[p] ^= fromBit | toBit;
   }
 
-  // Step 2.
+  // Step 2. The squares, and the king's square.
   const int captured = currentState->captured;
   board.squares[from] = uint8_t(p);
   board.squares[to] = uint8_t(captured);
   if (p == T::KING) board.*T::kingSquare = uint8_t(lowestBit(fromBit));  // from its bit, as in make
 
-  // Step 3.
+  // Step 3. The own men's set.
   board.bitboards[T::OWN] ^= fromBit | toBit;
 
-  // Step 4.
+  // Step 4. The captured man back, or the occupancy flipped (with the
+  // castling rook or the en-passant victim).
   if (captured) {
     setOccupied(from);
     board.bitboards[T::ENEMY] |= toBit;
@@ -304,7 +306,7 @@ inline void unmakeBody(Move m) {
     }
   }
 
-  // Step 5.
+  // Step 5. Back to the record before.
   --repetitionIndex;
   --currentState;
 }

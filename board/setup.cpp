@@ -185,7 +185,7 @@ const char* parseFen(const char* text) {
   // Step 7. The move number is read and ignored.
   fenField(p);
 
-  // Step 8.
+  // Step 8. Derive the rest and start the repetition list.
   setupCheck();
   repetitionIndex = 0;
   repetitionList[0] = currentState->key;
@@ -194,12 +194,12 @@ const char* parseFen(const char* text) {
 
 // The board part of a new game: the start position in record 0.
 void setupStartPosition() {
-  // Step 1.
+  // Step 1. Empty board and state stack.
   std::memset(board.squares, 0, sizeof board.squares);
   std::memset(stateStack, 0, sizeof stateStack);
   currentState = stateStack;
 
-  // Step 2.
+  // Step 2. The men on their home squares.
   static const uint8_t whiteBack[8] = {BELlad, BELkon, BELtem, BELferz, BELkor, BELsvet, BELkon, BELlad};
   static const uint8_t blackBack[8] = {CHElad, CHEkon, CHEsvet, CHEferz, CHEkor, CHEtem, CHEkon, CHElad};
   for (int f = 0; f < 8; ++f) {
@@ -209,18 +209,19 @@ void setupStartPosition() {
     board.squares[A8 + f] = blackBack[f];
   }
 
-  // Step 3.
+  // Step 3. White to move, every castling right, no en-passant square, no
+  // reversible ply.
   board.side = WHITE;
   currentState->rok = 15;
   currentState->reversible = 0;
   currentState->ep = 0;
 
-  // Step 4.
+  // Step 4. A new game: no shortcut from an earlier search.
   lastSearchDepth = 1000;
   rootShortcutAllowed = 0;
   newGamePending = 1;
 
-  // Step 5.
+  // Step 5. Derive the rest and start the repetition list.
   setupCheck();
   repetitionIndex = 0;
   repetitionList[0] = currentState->key;
@@ -233,13 +234,13 @@ void setupCheck() {
   PositionState* st = currentState;
   Bitboard* bb = board.bitboards;
 
-  // Step 1.
+  // Step 1. Clear the sets, keys and material.
   positionValid = 0;
   std::memset(board.bitboards, 0, sizeof board.bitboards);
   st->key = st->pawnKey = 0;
   st->material = 0;
 
-  // Step 2.
+  // Step 2. Keys, material and piece-square sum from the squares.
   PackedScore pst = 0;
   for (Square s = 0; s < 64; ++s) {
     const int c = board.squares[s];
@@ -251,7 +252,7 @@ void setupCheck() {
     pst = packedAdd(pst, pieceSquareTable[c][s]);
   }
 
-  // Step 3.
+  // Step 3. The colour sets and the occupancy.
   for (int c = 1; c < 8; ++c) {
     bb[BEL] |= bb[c];
     bb[CHE] |= bb[c + 8];
@@ -317,7 +318,7 @@ void setupCheck() {
   if (board.side == WHITE ? (st->whiteAttacks & bb[CHEkor]) : (st->blackAttacks & bb[BELkor]))
     fail("NYET: SHAH\n");
 
-  // Step 11.
+  // Step 11. The position is valid.
   positionValid = 1;
 }
 

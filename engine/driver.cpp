@@ -60,22 +60,23 @@ Move fallbackMove() { return rootMoveCount > 0 ? rootMoves[0] & MOVE_MASK : firs
 // Runs one search of the current position under the limits set by the go
 // command, and prints the final info line and the best move.
 void runSearch() {
-  // Step 1.
+  // Step 1. The clocks start; the new-game mark is taken.
   newGamePending = 0;
   searchStartTime = currentTimeMicros();
   searchStartCpu = platformProcessorMicros();
 
-  // Step 2.
+  // Step 2. Clear the result and the node counts.
   repetitionIndex = -1;
   bestScore = bestDepth = bestMove = 0;
   whiteNodes = blackNodes = nullNodes = 0;
 
-  // Step 3.
+  // Step 3. The repetition list from the game's records.
   const int current = int(currentState - stateStack);
   for (int k = 0; k <= current; ++k) repetitionList[k] = stateStack[k].key;
   repetitionIndex = current;
 
-  // Step 4.
+  // Step 4. Without a clock, game positions seen only once before the root
+  // leave the repetition list.
   if (noClock) thinGameHistory(current);
 
   // Step 5. The root becomes record 1 above an all-zero record 0.
@@ -84,14 +85,14 @@ void runSearch() {
   std::memset(static_cast<void*>(&stateStack[0]), 0, sizeof(PositionState));
   currentState = &stateStack[1];
 
-  // Step 6.
+  // Step 6. A new table age and a fresh iteration state.
   nextHashAge();
-  previousIterationScore = -30000;
+  previousIterationScore = -MATE;
   easyMove = 0;
   rootMoveCount = 0;
   searching = 1;
 
-  // Step 7.
+  // Step 7. The root search; an abort ends it by exception.
   try {
     if (board.side == WHITE)
       rootSearchWhite();
@@ -105,11 +106,11 @@ void runSearch() {
   } catch (const SearchAbort&) {
   }
 
-  // Step 8.
+  // Step 8. The depth reached, for the next search's shortcut.
   lastSearchDepth = bestDepth;
   searching = 0;
 
-  // Step 9.
+  // Step 9. Take back every move the abort left made.
   while (currentState != &stateStack[1]) {
     if (currentState->move == 0)
       unmakeNull();

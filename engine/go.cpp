@@ -124,14 +124,16 @@ void holdLimitsWhilePondering() {
 
 // A completed iteration has proved a mate in mateLimit moves or fewer for
 // the side to move.
-bool mateFound() { return mateLimit != 0 && bestScore > 28976 && (30001 - bestScore) / 2 <= mateLimit; }
+bool mateFound() {
+  return mateLimit != 0 && bestScore > MATE_TEXT_FROM && (MATE + 1 - bestScore) / 2 <= mateLimit;
+}
 
 }  // namespace
 
 // Turns a go line into the depth, node and mate limits, the four time
 // limits and the root move filter; "ponder" holds the limits back.
 void goCommand(const char* line) {
-  // Step 1.
+  // Step 1. No limits yet; the load report starts again.
   depthLimit = 255;
   hardLimit = UNLIMITED_TIME;
   lastCpuLoadTime = 0;
@@ -194,7 +196,7 @@ void goCommand(const char* line) {
     }
   }
 
-  // Step 3.
+  // Step 3. The side to move's clock and increment.
   const int us = board.side;
   const int64_t T = time[us], I = increment[us];
 
@@ -205,7 +207,8 @@ void goCommand(const char* line) {
   if (mateLimit != 0 && !depthGiven && !movetimeGiven && !timeGiven[us])
     depthLimit = mateLimit < 31 ? 4 * mateLimit + 2 : 127;
 
-  // Step 4.
+  // Step 4. Without clock time for the side to move there are no soft
+  // limits (a movetime still holds).
   if (!timeGiven[us]) {
     normalLimit = easyLimit = lateLimit = UNLIMITED_TIME;
     noClock = 1;
@@ -230,7 +233,7 @@ void goCommand(const char* line) {
   easyLimit = N / 4;
   lateLimit = N / 4 * 3 + N % 4 * 3 / 4;  // N * 3 / 4 without overflow
 
-  // Step 7.
+  // Step 7. The clock is running.
   noClock = 0;
   holdLimitsWhilePondering();
 }
@@ -259,10 +262,10 @@ void ponderHit() {
 // reports the processor load once a second and serves the input that is
 // waiting.
 void periodicCheck(int depth) {
-  // Step 1.
+  // Step 1. Nothing to check outside a search.
   if (!searching) return;
 
-  // Step 2.
+  // Step 2. The time used so far.
   const int64_t elapsed = currentTimeMicros() - searchStartTime;
 
   // Step 3. The depth, node and mate limits. A depth the search has passed
@@ -271,7 +274,7 @@ void periodicCheck(int depth) {
   if (whiteNodes + blackNodes + nullNodes >= nodeLimit) abortSearch();
   if (depth > 0 && mateFound()) abortSearch();
 
-  // Step 4.
+  // Step 4. The processor load, once a second.
   if (elapsed - lastCpuLoadTime > 1000000) printCpuLoad(elapsed);
 
   // Step 5. The soft limits are tested between iterations only, from the
@@ -285,7 +288,7 @@ void periodicCheck(int depth) {
     }
   }
 
-  // Step 6.
+  // Step 6. Serve the input waiting.
   if (pollInputDuringSearch)
     while (inputPending()) readAndDispatch();
 }

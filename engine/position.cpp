@@ -83,19 +83,19 @@ void newGame() {
 // The text after "position": "startpos" or "fen <six fields>", optionally
 // followed by "moves" and the moves played since.
 void positionCommand(const char* text) {
-  // Step 1.
+  // Step 1. Clear the node counts.
   whiteNodes = blackNodes = nullNodes = 0;
 
-  // Step 2.
+  // Step 2. The first token names the position.
   const char* p = skipBlanks(text);
   const size_t length = tokenLength(p);
 
   if (tokenIs(p, length, "startpos")) {
-    // Step 3.
+    // Step 3. The start position.
     parseFen(START_FEN);
     p = advance(p, 9);
   } else if (tokenIs(p, length, "fen")) {
-    // Step 4.
+    // Step 4. A position from its FEN fields.
     p = parseFen(advance(p, 4));
   }
 
@@ -103,7 +103,7 @@ void positionCommand(const char* text) {
   p = skipBlanks(p);
   if (*p && tokenIs(p, tokenLength(p), "moves")) playMoveList(advance(p, 6));
 
-  // Step 6.
+  // Step 6. A new game starts with an empty gain table.
   if (newGamePending) clearGainTable();
 }
 
@@ -122,10 +122,10 @@ void playMoveList(const char* text) {
     // Keep the stack from filling in very long games.
     if (currentState - stateStack >= HISTORY_COMPACT_AT) compactHistory();
 
-    // Step 1.
+    // Step 1. The attack sets of the position reached.
     computeAttacks();
 
-    // Step 2.
+    // Step 2. The moves that may be played here.
     Move list[MOVE_LIST_SIZE];
     listPseudoLegalMoves(list);
 
@@ -133,7 +133,8 @@ void playMoveList(const char* text) {
     const Move word = moveFromText(token, length);
     if (word == 0) rejectMove(token, length);
 
-    // Step 6.
+    // Step 6. The text must name a generated move that leaves the mover's
+    // king safe.
     const Move* m = list;
     while (*m && (*m & MOVE_MASK) != word) ++m;
     if (*m == 0) rejectMove(token, length);

@@ -1,5 +1,6 @@
 // vestral — evaluation: the per-colour constants of the evaluation driver and
-// the piece terms (pawn-entry fields, "ahead" masks, scan order), so that each
+// the piece terms (pawn-entry fields, "ahead" masks, scan order; the
+// operations eval/pawnview.h has too go by the same names), so that each
 // White/Black pair is written once as a template on the colour.
 #pragma once
 
@@ -15,12 +16,13 @@ template <>
 struct EvalSide<WHITE> {
   static constexpr int SIGN = 1;  // white's view of a score of this side
   // Squares ahead of s on its file; ranks ahead of / behind rank r.
-  static constexpr Bitboard (*ahead)[64] = &fileAbove;
+  static constexpr Bitboard (*fileAhead)[64] = &fileAbove;
   static constexpr Bitboard (*ranksAhead)[8] = &ranksAbove;
   static constexpr Bitboard (*ranksBehind)[8] = &ranksBelow;
-  // First square of a set met when moving forward, and the last one.
-  static int forwardFirst(Bitboard b) { return lowestBit(b); }
-  static int forwardLast(Bitboard b) { return highestBit(b); }
+  // The least advanced and the most advanced square of a non-empty set
+  // (the names of PawnView).
+  static int rearmost(Bitboard b) { return lowestBit(b); }
+  static int frontmost(Bitboard b) { return highestBit(b); }
   // Squares on the files beside s on the ranks ahead of s (s not on the
   // last rank): adjacentFiles[file] & ranksAhead[rank] in one lookup.
   static Bitboard adjacentAhead(Square s) { return adjacentFrom[s + 8]; }
@@ -35,11 +37,11 @@ struct EvalSide<WHITE> {
 template <>
 struct EvalSide<BLACK> {
   static constexpr int SIGN = -1;
-  static constexpr Bitboard (*ahead)[64] = &fileBelow;
+  static constexpr Bitboard (*fileAhead)[64] = &fileBelow;
   static constexpr Bitboard (*ranksAhead)[8] = &ranksBelow;
   static constexpr Bitboard (*ranksBehind)[8] = &ranksAbove;
-  static int forwardFirst(Bitboard b) { return highestBit(b); }
-  static int forwardLast(Bitboard b) { return lowestBit(b); }
+  static int rearmost(Bitboard b) { return highestBit(b); }
+  static int frontmost(Bitboard b) { return lowestBit(b); }
   static Bitboard adjacentAhead(Square s) { return adjacentUpTo[s - 8]; }
   static constexpr uint8_t PawnEntry::*passedFiles = &PawnEntry::blackPassedFiles;
   static constexpr uint8_t PawnEntry::*lightWeight = &PawnEntry::blackLightWeight;

@@ -144,18 +144,18 @@ inline void gainAfter(Move move, const PositionState* prev) {
 template <bool TRACE>
 int finishScore(PackedScore A, int d, int m, int phase, const PawnEntry* entry, int flags,
                 EvalBreakdown* trace) {
-  // Step 7.
+  // Step 7. Blend by the phase, add the material and scale by the multiplier.
   int s = blendScore(A, phase);
   if constexpr (TRACE) trace->blended = s;
   s = (s + d) * m / 128;
   if constexpr (TRACE) trace->scaled = s;
-  // Step 8.
+  // Step 8. Thin-pawn damping of the side that is ahead.
   if (s < 1)
     s += std::min(-s, 100) * entry->blackDrawFactor / 64;
   else
     s -= std::min(s, 100) * entry->whiteDrawFactor / 64;
   if constexpr (TRACE) trace->afterDrawFactor = s;
-  // Step 9.
+  // Step 9. The bishop-and-knight mate term.
   if (flags & BISHOP_KNIGHT_MATE) {
     if (s < 1)
       s += bishopKnightPenalty();
@@ -163,11 +163,11 @@ int finishScore(PackedScore A, int d, int m, int phase, const PawnEntry* entry, 
       s -= bishopKnightPenalty();
   }
   if constexpr (TRACE) trace->afterBishopKnight = s;
-  // Step 10.
+  // Step 10. The fifty-move damping past 50 reversible plies.
   const int reversible = currentState->reversible;
   if (reversible > 50) s = s * (114 - reversible) / 64;
   if constexpr (TRACE) trace->afterFiftyMove = s;
-  // Step 11.
+  // Step 11. The lone-minor draws.
   if (s < 1 ? (flags & BLACK_LONE_MINOR) && twin::loneMinorDraw<BLACK>()
             : (flags & WHITE_LONE_MINOR) && twin::loneMinorDraw<WHITE>())
     s = 0;

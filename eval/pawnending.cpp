@@ -85,7 +85,7 @@ void evaluatePawnEnding(int d, int m, PawnEntry* entry) {
   // Step 3. Unstoppable passers of the side to move and of the other side.
   const int ownRank = unstoppableRank<C, true>(entry);
   const int oppRank = unstoppableRank<Me::OPP, false>(entry);
-  // Step 4.
+  // Step 4. The material and the pawn and square terms, scaled.
   int v = m * (d + endgameOf(packedAdd(entry->score, st->pst))) / 128;
   // Step 5. Races, from the side to move's view.
   int race = 0;
@@ -99,7 +99,7 @@ void evaluatePawnEnding(int d, int m, PawnEntry* entry) {
     v = strongerSideResult<WHITE, C == WHITE>(v);
   else if (v < 0)
     v = strongerSideResult<BLACK, C == BLACK>(v);
-  // Step 8.
+  // Step 8. Store the evaluation.
   st->eval = PawnView<C>::SIGN * v;
   st->lazyEval = 0;
   st->positional = v - d;

@@ -186,13 +186,13 @@ PackedScore pieceTerms(PieceContext& x, const PawnEntry* entry) {
       x.threats[OP]++;
     }
     // Step 6. The file ahead.
-    const Bitboard ahead = (*E::ahead)[s];
+    const Bitboard ahead = (*E::fileAhead)[s];
     if (!(ahead & ownPawns)) {
       if (ahead & enemyPawns) {
-        const Square p = E::forwardFirst(ahead & enemyPawns);
+        const Square p = E::rearmost(ahead & enemyPawns);
         score += (enemyPawns & E::adjacentAhead(p)) ? S(3, 6) : S(8, 11);
       } else if (const Bitboard defended = ahead & enemyMinors & x.pawnAttacks[OP]) {
-        const Square m = E::forwardFirst(defended);
+        const Square m = E::rearmost(defended);
         score += (ownPawns & adjacentFiles[fileOf(m)] & (*E::ranksBehind)[rankOf(m)]) ? S(18, 11) : S(13, 6);
       } else {
         score += S(23, 16);

@@ -41,7 +41,7 @@ inline int shelter(Square k) {
   // holds no pawn behind the king's rank, so of the two rays in
   // centreDiagonals only the forward one counts.
   const int diagonal = rec.diagonal[View::rearmostRank(own & centreDiagonals[k])];
-  // Step 4.
+  // Step 4. The sum of the three.
   return ownSum + storm + diagonal;
 }
 

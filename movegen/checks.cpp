@@ -162,7 +162,7 @@ Move* generateChecks(Move* list, Bitboard leaveOut) {
       list = checkingPush<C>(list, k - T::UP - 1, doubleStep);
   }
 
-  // Step 8.
+  // Step 8. End the list.
   *list = 0;
   return list;
 }

@@ -136,7 +136,8 @@ template <int C>
   }
   const Bitboard allowed = ~excluded;
 
-  // Step 2.
+  // Step 2. The mover's value less the victim's: what the move loses if
+  // the mover is taken at once.
   const int d = exchangeValue[board.squares[f]] - exchangeValue[board.squares[t]];
 
   // Step 3. Early rejections by a cheap enemy attacker.

@@ -10,7 +10,7 @@ namespace {
 // the threshold.
 inline Move* putGain(Move* list, int man, Square from, Square to, int threshold) {
   const int gain = gainTable[man][from << 6 | to];
-  if (gain >= threshold) *list++ = Move(to | (from << 6)) | (uint32_t(uint16_t(gain)) << 16);
+  if (gain >= threshold) *list++ = makeMoveWord(from, to) | orderValue(gain);
   return list;
 }
 

@@ -21,14 +21,16 @@ constexpr int MOVE_LIST_SIZE = 768;
 // Ordering tables
 // ---------------------------------------------------------------------------
 
-constexpr uint32_t GAIN_CLASS = 0x00300000;  // bits 20..21 of a capture word
-
 extern uint32_t captureOrder[16][16];  // [attacker][victim]; row 0 and 8 unused
 extern uint16_t history[16][64];       // [piece code][to-square]
 extern int16_t gainTable[16][4096];    // [piece code][from * 64 + to]; updated by the evaluation
 
 void initCaptureOrder();
 void initHistory();
+
+// Positional gain the evaluation has learnt for the man on the move's
+// from-square along the move's path.
+inline int gainOf(Move move) { return gainTable[board.squares[moveFrom(move)]][movePath(move)]; }
 
 // ---------------------------------------------------------------------------
 // Generators: each writes from list[0], ends with a 0 word and returns a
@@ -74,13 +76,33 @@ extern const int exchangeValue[16];
 // Move picker
 // ---------------------------------------------------------------------------
 
+// The picker's stages, in the order the stage machine passes them. A node
+// starts the picker at one of the four modes (PICK_*); each STAGE_* is
+// where a later call resumes. The full sequence's stages come first, so a
+// picker that ran it stands below PICK_TACTICAL at the end.
 enum : int {
-  PICK_FULL = 0,
-  STAGE_QUIETS = 5,
-  PICK_TACTICAL = 7,
-  PICK_PRESET = 11,
-  PICK_TACTICAL_GAIN = 12,
-  STAGE_GAIN = 16,
+  // Full sequence: hash move, good captures, killers, quiet moves, losing
+  // captures.
+  PICK_FULL = 0,            // the hash move
+  STAGE_GENERATE_CAPTURES,  // generate the captures of the enemy men
+  STAGE_GOOD_CAPTURES,      // winning and even captures, best first
+  STAGE_KILLER2,            // the second killer (the first was handed out)
+  STAGE_GENERATE_QUIETS,    // generate and rank the quiet moves
+  STAGE_QUIETS,             // the quiet moves by history
+  STAGE_BAD_CAPTURES,       // the deferred losing captures
+  // Captures of the target set, then quiet checks.
+  PICK_TACTICAL,            // the hash move
+  STAGE_TACTICAL_GENERATE,  // generate the captures of the targets
+  STAGE_TACTICAL_CAPTURES,  // the captures, best first
+  STAGE_TACTICAL_CHECKS,    // the quiet checks
+  // A list the caller has filled.
+  PICK_PRESET,
+  // All captures, quiet checks, then positional-gain moves.
+  PICK_TACTICAL_GAIN,   // the hash move
+  STAGE_GAIN_GENERATE,  // generate the captures of the enemy men
+  STAGE_GAIN_CAPTURES,  // the captures, best first
+  STAGE_GAIN_CHECKS,    // the quiet checks
+  STAGE_GAIN,           // the positional-gain moves
 };
 
 struct MovePicker {
@@ -96,6 +118,23 @@ struct MovePicker {
   // captures come as queen and knight words), so 128 captures is the bound.
   Move badCaptures[256];
 };
+
+// Sets a picker up to start in `mode` (a PICK_* stage) with the node's hash
+// move (or 0), the capture targets of PICK_TACTICAL and the gain threshold
+// of PICK_TACTICAL_GAIN.
+inline void startPicker(MovePicker& picker, int mode, int hashMove, Bitboard targets, int gainThreshold = 0) {
+  picker.stage = mode;
+  picker.gainThreshold = gainThreshold;
+  picker.badCount = 0;
+  picker.hashMove = hashMove;
+  picker.index = 0;
+  picker.targets = targets;
+}
+
+// After the last move: the picker ran the full sequence, so that a node
+// which counted no move has no legal move (the tactical modes leave moves
+// out).
+inline bool ranFullSequence(const MovePicker& picker) { return picker.stage < PICK_TACTICAL; }
 
 namespace twin {
 // The picker's stage machine, resumed at `stage` (movegen/picker.cpp).

@@ -47,7 +47,7 @@ inline Move selectNext(MovePicker& picker) {
   return *at;
 }
 
-// Where stage 4 generates the quiet moves: the upper half of the picker's
+// Where STAGE_GENERATE_QUIETS generates the quiet moves: the upper half of the picker's
 // list, so that rankQuiets can write the ordered list to the lower half.
 constexpr int QUIET_SOURCE = MOVE_LIST_SIZE / 2;
 static_assert(QUIET_SOURCE >= 337 + 1 && MOVE_LIST_SIZE - QUIET_SOURCE >= 337 + 8,
@@ -178,35 +178,35 @@ Move runPickerStages(MovePicker& p) {
   const auto hash15 = [&p] { return Move(p.hashMove) & MOVE_MASK; };
   switch (p.stage) {
     // Full sequence.
-    case 0:
-      p.stage = 1;
+    case PICK_FULL:
+      p.stage = STAGE_GENERATE_CAPTURES;
       if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
       [[fallthrough]];
-    case 1:
-      p.stage = 2;
+    case STAGE_GENERATE_CAPTURES:
+      p.stage = STAGE_GOOD_CAPTURES;
       p.index = 0;
       generateCaptures<C>(p.moves, board.bitboards[T::ENEMY]);
       [[fallthrough]];
-    case 2:
+    case STAGE_GOOD_CAPTURES:
       while (const Move m = selectNext(p)) {
         if ((m & MOVE_MASK) == hash15()) continue;
-        if ((m & GAIN_CLASS) || exchangeTest<C>(m & 0xFFFF)) return m;
+        if ((m & GAIN_CLASS) || exchangeTest<C>(m & MOVE_HALF)) return m;
         // At most 16 men, none capturing in more than eight directions:
         // the deferred list never fills.
         p.badCaptures[p.badCount++] = m;
       }
       if (node->killer1 != 0) {
-        p.stage = 3;
+        p.stage = STAGE_KILLER2;
         if (killerPlayable<C>(node->killer1, p.hashMove)) return node->killer1;
       }
       [[fallthrough]];
-    case 3:
+    case STAGE_KILLER2:
       if (node->killer2 != 0) {
-        p.stage = 4;
+        p.stage = STAGE_GENERATE_QUIETS;
         if (killerPlayable<C>(node->killer2, p.hashMove)) return node->killer2;
       }
       [[fallthrough]];
-    case 4: {
+    case STAGE_GENERATE_QUIETS: {
       p.stage = STAGE_QUIETS;
       p.index = 0;
       Move* end = generateQuiets<C>(p.moves + QUIET_SOURCE);
@@ -219,51 +219,51 @@ Move runPickerStages(MovePicker& p) {
         return m;
       }
       p.badCaptures[p.badCount] = 0;
-      p.stage = 6;
+      p.stage = STAGE_BAD_CAPTURES;
       p.index = 0;
       [[fallthrough]];
-    case 6:
+    case STAGE_BAD_CAPTURES:
       return takeInOrder(p.badCaptures, p.index);
 
     // Captures of the target set, then quiet checks.
     case PICK_TACTICAL:
-      p.stage = 8;
+      p.stage = STAGE_TACTICAL_GENERATE;
       if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
       [[fallthrough]];
-    case 8:
-      p.stage = 9;
+    case STAGE_TACTICAL_GENERATE:
+      p.stage = STAGE_TACTICAL_CAPTURES;
       p.index = 0;
       generateCaptures<C>(p.moves, p.targets);
       [[fallthrough]];
-    case 9:
+    case STAGE_TACTICAL_CAPTURES:
       while (const Move m = selectNext(p))
         if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
-      p.stage = 10;
+      p.stage = STAGE_TACTICAL_CHECKS;
       generateChecks<C>(p.moves, p.targets);
       [[fallthrough]];
-    case 10:
+    case STAGE_TACTICAL_CHECKS:
     case PICK_PRESET:
       return takeInOrder(p.moves, p.index);
 
     // All captures, quiet checks, then positional-gain moves.
     case PICK_TACTICAL_GAIN:
-      p.stage = 13;
+      p.stage = STAGE_GAIN_GENERATE;
       if (p.hashMove != 0 && isValidMove<C>(Move(p.hashMove))) return Move(p.hashMove);
       [[fallthrough]];
-    case 13:
-      p.stage = 14;
+    case STAGE_GAIN_GENERATE:
+      p.stage = STAGE_GAIN_CAPTURES;
       p.index = 0;
       generateCaptures<C>(p.moves, board.bitboards[T::ENEMY]);
       [[fallthrough]];
-    case 14:
+    case STAGE_GAIN_CAPTURES:
       while (const Move m = selectNext(p))
         if ((m & MOVE_MASK) != hash15()) return m;
       p.index = 0;
-      p.stage = 15;
+      p.stage = STAGE_GAIN_CHECKS;
       generateChecks<C>(p.moves, board.bitboards[T::ENEMY]);
       [[fallthrough]];
-    case 15:
+    case STAGE_GAIN_CHECKS:
       if (const Move m = p.moves[p.index]) {
         p.index++;
         return m;

@@ -15,7 +15,7 @@ inline Move* putQuiets(Move* list, int from, Bitboard to, const uint16_t* histor
   for (; to; to &= to - 1) {
     const int t = lowestBit(to);
     const uint32_t mark = (checkSquares >> t & 1) ? CHECK_MARK : 0;
-    list = gen::put(list, from, t, MOVE_NORMAL, uint32_t(historyRow[t]) << 16 | mark);
+    list = gen::put(list, from, t, MOVE_NORMAL, uint32_t(historyRow[t]) << ORDER_SHIFT | mark);
   }
   return list;
 }
@@ -57,11 +57,11 @@ Move* generateQuiets(Move* list) {
   constexpr int e1 = T::relative(E1), g1 = T::relative(G1), c1 = T::relative(C1);
   if ((st->rok & T::CASTLE_SHORT) && !(board.occupied & (bit(T::relative(F1)) | bit(g1))) &&
       !(enemyAttacks & (bit(T::relative(F1)) | bit(g1))))
-    list = gen::put(list, e1, g1, MOVE_CASTLE, uint32_t(kingRow[g1]) << 16);
+    list = gen::put(list, e1, g1, MOVE_CASTLE, uint32_t(kingRow[g1]) << ORDER_SHIFT);
   if ((st->rok & T::CASTLE_LONG) &&
       !(board.occupied & (bit(T::relative(B1)) | bit(c1) | bit(T::relative(D1)))) &&
       !(enemyAttacks & (bit(c1) | bit(T::relative(D1)))))
-    list = gen::put(list, e1, c1, MOVE_CASTLE, uint32_t(kingRow[c1]) << 16);
+    list = gen::put(list, e1, c1, MOVE_CASTLE, uint32_t(kingRow[c1]) << ORDER_SHIFT);
 
   // Step 3. Pawn pushes below the last rank, by rising to-square; a double
   // push is listed before the single push it passes over.
@@ -70,10 +70,10 @@ Move* generateQuiets(Move* list) {
     const int t = lowestBit(to);
     if ((T::RANK_3 & bit(t)) && (empty & bit(t + UP))) {
       const uint32_t mark = (pawnChecks >> (t + UP) & 1) ? CHECK_MARK : 0;
-      list = gen::put(list, t - UP, t + UP, MOVE_NORMAL, uint32_t(pawnRow[t + UP]) << 16 | mark);
+      list = gen::put(list, t - UP, t + UP, MOVE_NORMAL, uint32_t(pawnRow[t + UP]) << ORDER_SHIFT | mark);
     }
     const uint32_t mark = (pawnChecks >> t & 1) ? CHECK_MARK : 0;
-    list = gen::put(list, t - UP, t, MOVE_NORMAL, uint32_t(pawnRow[t]) << 16 | mark);
+    list = gen::put(list, t - UP, t, MOVE_NORMAL, uint32_t(pawnRow[t]) << ORDER_SHIFT | mark);
   }
 
   // Steps 4 to 6. Queens, rooks, bishops (each bishop by its square colour).
@@ -107,11 +107,12 @@ Move* generateQuiets(Move* list) {
   for (Bitboard b = bb[T::PAWN] & T::RANK_7; b; b &= b - 1) {
     const int f = lowestBit(b);
     const int push = f + UP;
-    if (empty & bit(push)) list = putUnderPromotions(list, f, push, uint32_t(pawnRow[push]) << 16, enemyKing);
+    if (empty & bit(push))
+      list = putUnderPromotions(list, f, push, uint32_t(pawnRow[push]) << ORDER_SHIFT, enemyKing);
     if (fileOf(f) != 0 && (enemyMen & bit(push - 1)))
-      list = putUnderPromotions(list, f, push - 1, uint32_t(pawnRow[push - 1]) << 16, enemyKing);
+      list = putUnderPromotions(list, f, push - 1, uint32_t(pawnRow[push - 1]) << ORDER_SHIFT, enemyKing);
     if (fileOf(f) != 7 && (enemyMen & bit(push + 1)))
-      list = putUnderPromotions(list, f, push + 1, uint32_t(pawnRow[push + 1]) << 16, enemyKing);
+      list = putUnderPromotions(list, f, push + 1, uint32_t(pawnRow[push + 1]) << ORDER_SHIFT, enemyKing);
   }
 
   // Step 10. End the list.

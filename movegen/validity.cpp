@@ -41,7 +41,7 @@ bool isValidMove(Move move) {
       return false;
     }
 
-    // Step 3.
+    // Step 3. Knights and bishops: the man attacks the to-square.
     case T::KNIGHT:
       return (knightAttacks[f] & to) != 0;
     case T::LIGHT_BISHOP:
@@ -68,7 +68,7 @@ bool isValidMove(Move move) {
     return false;
   }
 
-  // Step 5.
+  // Step 5. Rooks, queens and the king: the man attacks the to-square.
   switch (man) {
     case T::ROOK:
       return (rookAttacks(f) & to) != 0;

@@ -31,21 +31,19 @@ inline void storeFailHigh(uint64_t key, Move move, int depth, int value) {
     hashStoreAllLower(move, depth, value);
 }
 
+// The upper bounds an all node's probe passes over: those of failed cut
+// nodes. An exclusion search reads them too.
+template <bool EXCLUSION>
+constexpr uint8_t UPPER_IGNORED = EXCLUSION ? 0 : HASH_CUT_UPPER;
+
 // All node (EXCLUSION false) or exclusion search of `excluded`, side to
 // move not in check. Returns a lower bound >= bound, or exactly bound - 1.
 template <int C, bool EXCLUSION>
 int allNodeSearch(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
-  // Step 2.
-  if (isDrawn()) {
-    bestMoveSlot() = 0;
-    return 0;
-  }
+  // Steps 1 and 2. Bounds beyond the scores, then the draw test.
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
 
   // Step 3. Probe: upper bounds of failed cut nodes do not count in an all
   // node, nor move-less lower bounds when the side has nothing but king and
@@ -54,56 +52,26 @@ int allNodeSearch(int b, int depth, Move excluded) {
   PositionState* const node = currentState;
   const uint64_t key = EXCLUSION ? exclusionKey<C>(node->key, excluded) : node->key;
   const Move skip = excluded & MOVE_MASK;
-  int hashMove = 0, hashMoveDepth = 0;
-  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    const bool hasPieces = sideHasPieces<C>();
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth >= depth && e.lowerValue >= b && (hasPieces || e.move != 0)) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER))) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.upperValue;
-      }
-    }
-  }
-  bestMoveSlot() = uint16_t(hashMove);
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, false>(key, b, depth, 0, UPPER_IGNORED<EXCLUSION>, hashMove, value))
+    return value;
 
   // Step 4. Null move.
   const int eval = node->eval;
-  if (eval >= b && sideHasPieces<C>()) {
-    const int r = nullMoveDepth(depth, eval, b);
-    makeNull();
-    const int value = -cutNodeChild<O>(1 - b, r);
-    unmakeNull();
-    if (value >= b) {
-      if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, depth, value);
-      return value;
-    }
+  if (int value; nullMoveFailsHigh<C>(b, depth, eval, value, cutNodeChild<O>)) {
+    if (hashMove == 0) storeFailHigh<EXCLUSION>(key, 0, depth, value);
+    return value;
   }
 
   // Step 5. Picker mode and capture targets.
   const PickerChoice choice = choosePicker(b, eval, depth, 192);
   MovePicker picker;
-  picker.stage = choice.mode;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0);
+  startPicker(picker, choice.mode, hashMove,
+              board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0));
   int i = choice.firstCount;
   const bool exchangePruning = depth < 20 && exchangePruningApplies(eval, depth, b);
 
-  // Step 6.
+  // Step 6. Move loop.
   while (const Move move = nextMove<C>(picker)) {
     // Step 6.1. The excluded move does not exist here, not even for the
     // count; the move-back rule.
@@ -122,18 +90,18 @@ int allNodeSearch(int b, int depth, Move excluded) {
         continue;
       }
       if (exchangePruning && moveFrom(move) != board.*T::kingSquare && !mayUncoverCheck<C>(node, move) &&
-          (move & CHECK_MARK) == 0 && !exchangeTest<C>(move & 0xFFFF)) {
+          (move & CHECK_MARK) == 0 && !exchangeTest<C>(move & MOVE_HALF)) {
         ++i;
         continue;
       }
     }
-    // Step 6.3.
+    // Step 6.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
-    // Step 6.4.
+    // Step 6.4. A passed-pawn push is extended by half a ply.
     const int p = isPassedPawnPush<C>(move, 40) ? 1 : 0;
     int value;
     if (givesCheck<C>()) {
-      // Step 6.5.
+      // Step 6.5. A check: a cut node in check, half a ply less.
       value = -cutNodeInCheck<O>(1 - b, depth - 1);
     } else {
       // Step 6.6. Futility after the move, then the late-move reduction.
@@ -150,24 +118,22 @@ int allNodeSearch(int b, int depth, Move excluded) {
         value = -cutNodeChild<O>(1 - b, depth + p - 2);
       }
     }
-    // Step 6.7.
+    // Step 6.7. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;
     }
-    // Step 6.8.
-    if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
+    // Step 6.8. A fail low near the bound gets a history malus.
+    learnFailedMove(move, depth, eval, b);
   }
 
   // Step 7. Only a full generation can prove a stalemate (never in an
   // exclusion search: the excluded move is legal).
-  if (!EXCLUSION && i == 0 && picker.stage <= 7) return 0;
+  if (!EXCLUSION && i == 0 && ranFullSequence(picker)) return 0;
   hashStoreUpper(key, depth, b - 1);
   return b - 1;
 }
@@ -179,38 +145,21 @@ template <int C, bool EXCLUSION>
 int allNodeSearchInCheck(int b, int depth, Move excluded) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Steps 1 to 3.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
+  // Steps 1 to 3. Bounds beyond the scores, the draw test, and a cleared
+  // best-move slot (the probe publishes the hash move in it).
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
   bestMoveSlot() = 0;
-  if (isDrawn()) return 0;
 
   // Step 4. Probe (under the exclusion key in an exclusion search); the
   // best-move slot follows the hash-move choice.
   const uint64_t key = EXCLUSION ? exclusionKey<C>(currentState->key, excluded) : currentState->key;
   const Move skip = excluded & MOVE_MASK;
-  int hashMove = 0, hashMoveDepth = 0;
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
-      if (e.lowerDepth >= depth && e.lowerValue >= b) {
-        e.age = hashAge;
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b && (EXCLUSION || !(e.flags & HASH_CUT_UPPER))) {
-        e.age = hashAge;
-        return e.upperValue;
-      }
-    }
-  }
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, true>(key, b, depth, 0, UPPER_IGNORED<EXCLUSION>, hashMove, value))
+    return value;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
-  // Step 5.
+  // Step 5. Every evasion from the mate score, the hash move first.
   int best = height() - MATE;
   int i = 0;
   EvasionSource source;
@@ -223,11 +172,11 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
       if (best < 0) best = 0;
       continue;
     }
-    // Step 5.2.
+    // Step 5.2. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     int value;
     if (givesCheck<C>()) {
-      // Step 5.3.
+      // Step 5.3. A check: the child in check, half a ply less.
       const int d = depth - 1;
       value = d > 7 ? -cutNodeInCheck<O>(1 - b, d) : -lowDepthSearchInCheck<O>(1 - b, d);
     } else {
@@ -237,7 +186,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
       if (i > 0) value = -cutNodeChild<O>(1 - b, allInCheckReducedDepth(depth, phase, i));
       if (value >= b) value = -cutNodeChild<O>(1 - b, depth - 1 - (phase < 18 ? 1 : 0));
     }
-    // Step 5.5.
+    // Step 5.5. Take the move back; a fail high is stored.
     unmakeFor<C>(move);
     if (value >= b) {
       storeFailHigh<EXCLUSION>(key, move, depth, value);
@@ -247,7 +196,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
     if (value > best) best = value;
   }
 
-  // Step 6.
+  // Step 6. Store the best value as an upper bound.
   hashStoreUpper(key, depth, best);
   return best;
 }

@@ -7,16 +7,16 @@ void orderEvasions(Move* list, Move* end, bool clearLowBit) {
   const uint16_t k1 = currentState->killer1, k2 = currentState->killer2;
   for (Move* p = list; p < end; ++p) {
     const Move w = *p;
-    if (w > 0x80000000u) continue;  // a capture scored by the generator
+    if (w > CAPTURE_ORDER_FLOOR) continue;  // a capture scored by the generator
     const uint16_t m = uint16_t(w & MOVE_MASK);
     if (m == k1) {
-      *p = w | 0x7FFF8000u;
+      *p = w | EVASION_KILLER1;
     } else if (m == k2) {
-      *p = w | 0x7FFF0000u;
+      *p = w | EVASION_KILLER2;
     } else {
       uint32_t h = history[board.squares[moveFrom(w)]][moveTo(w)];
       if (clearLowBit) h &= ~1u;
-      *p = w | (h << 15);
+      *p = w | (h << EVASION_HISTORY_SHIFT);
     }
   }
   sortMovesDescending(list, end);

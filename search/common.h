@@ -45,7 +45,7 @@ inline bool isPassedPawnPush(Move move, int lowest) {
   return ((*T::passedSpan)[to] & board.bitboards[T::E_PAWN]) == 0;
 }
 
-inline int phaseAfterMove() { return currentState->material & 0xFF; }
+inline int phaseAfterMove() { return phaseOf(currentState->material); }
 
 // Quiet, plain or castling: the moves history and killers learn from.
 // Asked before the move is made or after it was taken back.
@@ -71,6 +71,22 @@ inline void updateKillers(Move move) {
     currentState->killer2 = currentState->killer1;
     currentState->killer1 = m;
   }
+}
+
+// What history and killers learn from a node's best move (one that failed
+// high, or the best move of an exact node): a quiet or castling move gets a
+// history bonus and becomes the first killer.
+inline void learnBestMove(Move move, int depth) {
+  if (qualifiesForHistory(move)) {
+    historyBonus(move, depth);
+    updateKillers(move);
+  }
+}
+
+// A quiet or castling move that failed low while the node's evaluation
+// stands above bound - 50 gets a history malus.
+inline void learnFailedMove(Move move, int depth, int eval, int bound) {
+  if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
 }
 
 // The node's best-move slot: the `move` field of the record above.
@@ -190,15 +206,37 @@ inline bool foldHashMove(const HashEntry& e, int& hashMove, int& hashMoveDepth) 
   return false;
 }
 
+// The table probe of every search: each entry of the key's bucket, in
+// order, folds its move into the hash-move choice (foldHashMove) and is
+// then offered to the node's own cut-off test, `cutoff(entry, moveChanged)`.
+// The test returns true to end the node (having taken the value it returns
+// from the entry); the probe then returns true. Always inlined, so that each
+// node's test is compiled into its loop as if written there.
+template <typename CutOff>
+[[gnu::always_inline]] inline bool probeTable(uint64_t key, int& hashMove, CutOff&& cutoff) {
+  HashEntry* const bucket = hashBucket(key);
+  const uint32_t keyHigh = uint32_t(key >> 32);
+  int hashMoveDepth = 0;
+  for (int k = 0; k < 4; ++k) {
+    HashEntry& e = bucket[k];
+    if (e.keyHigh != keyHigh) continue;
+    const bool moveChanged = foldHashMove(e, hashMove, hashMoveDepth);
+    if (cutoff(e, moveChanged)) return true;
+  }
+  return false;
+}
+
 // Deepest bound of an entry (used for maxBoundDepth and replacement).
 inline int maxBoundDepth(const HashEntry& e) {
   return e.lowerDepth > e.upperDepth ? e.lowerDepth : e.upperDepth;
 }
 
-// A zero-window bound beyond +-29999 is answered with the nearer limit;
-// one unsigned comparison tells whether the bound lies inside.
-inline bool boundBeyondScores(int bound) { return unsigned(bound) + 29999u > 2u * 29999u; }
-inline int nearestScoreLimit(int bound) { return bound < 0 ? -29999 : 29999; }
+// A zero-window bound beyond +-SCORE_LIMIT is answered with the nearer
+// limit; one unsigned comparison tells whether the bound lies inside.
+inline bool boundBeyondScores(int bound) {
+  return unsigned(bound) + unsigned(SCORE_LIMIT) > 2u * SCORE_LIMIT;
+}
+inline int nearestScoreLimit(int bound) { return bound < 0 ? -SCORE_LIMIT : SCORE_LIMIT; }
 
 // Near the top of the state stack a node returns its static evaluation.
 // (A comparison of the record pointer with a fixed address.)
@@ -241,6 +279,11 @@ inline bool isSameMove(Move word, int move) {
   return move != 0 && (word & MOVE_MASK) == (Move(move) & MOVE_MASK);
 }
 
+// The ordering half of a root move searched in a pass: its score, or the
+// pass's alpha when it did not raise it, offset by 2^15 so that the
+// unsigned halves order as the scores (a move not reached keeps 0).
+inline uint32_t rootOrderValue(int score) { return orderValue(score + 32768); }
+
 // Root ordering values of the men by piece code: pawn 1, knight and both
 // bishops 3, rook 5, queen 9, king 0.
 constexpr int ROOT_CAPTURE_VALUE[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3, 5, 9};
@@ -248,7 +291,7 @@ constexpr int ROOT_CAPTURE_VALUE[16] = {0, 1, 3, 0, 3, 3, 5, 9, 0, 1, 3, 0, 3, 3
 // After the first root pass: the first move stands out when it is the only
 // one or its score half leads the second's by 200 or more.
 inline bool firstRootMoveStandsOut() {
-  return rootMoveCount == 1 || rootMoves[0] - rootMoves[1] >= 0xC80000u;
+  return rootMoveCount == 1 || rootMoves[0] - rootMoves[1] >= orderValue(200);
 }
 
 // Zero-window test of a move by the principal-variation search or the root:
@@ -269,12 +312,14 @@ struct LowDepthPlan {
   int best;
   Bitboard targets;
 };
+// The search computes the plan inline (planLowDepth in search/lowdepth.cpp);
+// this is the same computation as a routine of its own, for the tests.
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval);
+LowDepthPlan planLowDepthOutOfLine(int bound, int depth, int eval);
 
 // One iteration of the root at `depth` with aspiration windows around
-// bestScore: a window of +-8 (opened to the limit when a bound passes
-// +-25000), widened by a growing delta on the failing side and searched
+// bestScore: a window of +-8 (opened to +-MATE when a bound passes
+// +-MATE_THRESHOLD), widened by a growing delta on the failing side and searched
 // again until the pass value lies strictly inside. `pass(alpha, beta)` runs
 // one root pass and returns its value; the pass itself updates bestScore
 // when a move raises its bound. The widened bounds are kept apart from
@@ -285,8 +330,8 @@ LowDepthPlan lowDepthPlan(int bound, int depth, int eval);
 // score of the move that raised the last pass.
 template <typename Pass>
 inline void aspirationIteration(Pass&& pass) {
-  int alpha = bestScore - 8 < -25000 ? -30000 : bestScore - 8;
-  int beta = bestScore + 8 > 25000 ? 30000 : bestScore + 8;
+  int alpha = bestScore - 8 < -MATE_THRESHOLD ? -MATE : bestScore - 8;
+  int beta = bestScore + 8 > MATE_THRESHOLD ? MATE : bestScore + 8;
   int delta = 8;
   for (;;) {
     int v = pass(alpha, beta);

@@ -14,56 +14,22 @@ template <int C>
 int cutNode(int b, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Step 1.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
-  // Step 2.
-  if (isDrawn()) {
-    bestMoveSlot() = 0;
-    return 0;
-  }
+  // Steps 1 and 2. Bounds beyond the scores, then the draw test.
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
 
   // Step 3. Probe: lower bounds of failed all nodes do not count here, nor
   // move-less ones when the side has nothing but king and pawns.
   PositionState* const node = currentState;
   const uint64_t key = node->key;
-  int hashMove = 0, hashMoveDepth = 0;
-  if (node->eval >= b && sideHasPieces<C>()) prefetchNullChild();
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    const bool hasPieces = sideHasPieces<C>();
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER) &&
-          (hasPieces || e.move != 0)) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b) {
-        e.age = hashAge;
-        bestMoveSlot() = uint16_t(hashMove);
-        return e.upperValue;
-      }
-    }
-  }
-  bestMoveSlot() = uint16_t(hashMove);
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, false>(key, b, depth, HASH_ALL_LOWER, 0, hashMove, value))
+    return value;
 
   // Step 4. Null move.
   const int eval = node->eval;
-  if (eval >= b && sideHasPieces<C>()) {
-    const int r = nullMoveDepth(depth, eval, b);
-    makeNull();
-    const int value = -allNodeChild<O>(1 - b, r);
-    unmakeNull();
-    if (value >= b) {
-      if (hashMove == 0) hashStoreLower(key, 0, depth, value);
-      return value;
-    }
+  if (int value; nullMoveFailsHigh<C>(b, depth, eval, value, allNodeChild<O>)) {
+    if (hashMove == 0) hashStoreLower(key, 0, depth, value);
+    return value;
   }
 
   // Step 5. Internal iterative deepening finds a move to try first.
@@ -84,17 +50,13 @@ int cutNode(int b, int depth) {
   // Step 7. Picker mode and capture targets.
   const PickerChoice choice = choosePicker(b, eval, depth, 240);
   MovePicker picker;
-  picker.stage = choice.mode;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0);
+  startPicker(picker, choice.mode, hashMove,
+              board.bitboards[T::ENEMY] & ~(choice.dropPawns ? board.bitboards[T::E_PAWN] : 0));
   int i = choice.firstCount;
 
-  // Step 8.
+  // Step 8. Move loop.
   while (const Move move = nextMove<C>(picker)) {
-    // Step 8.1.
+    // Step 8.1. Move-back rule (counted).
     if (isMoveBack(move, b)) {
       ++i;
       continue;
@@ -106,7 +68,7 @@ int cutNode(int b, int depth) {
       ++i;
       continue;
     }
-    // Step 8.3.
+    // Step 8.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     // Step 8.4. Extensions: passed-pawn pushes, the recapture by the hash
     // move, and the singular extension.
@@ -118,7 +80,8 @@ int cutNode(int b, int depth) {
     }
     int value;
     if (givesCheck<C>()) {
-      // Step 8.5.
+      // Step 8.5. A check: an all node in check, at least half a ply deeper
+      // than a quiet move.
       value = -allNodeInCheck<O>(1 - b, depth - 2 + (n > 1 ? n : 1));
     } else {
       // Step 8.6. Futility after the move.
@@ -136,23 +99,21 @@ int cutNode(int b, int depth) {
         value = -allNodeChild<O>(1 - b, depth + n - 2);
       }
     }
-    // Step 8.7.
+    // Step 8.7. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     ++i;
     if (value >= b) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       hashStoreLower(key, move, depth, value);
       return value;
     }
-    // Step 8.8.
-    if (qualifiesForHistory(move) && eval > b - 50) historyMalus(move, depth);
+    // Step 8.8. A fail low near the bound gets a history malus.
+    learnFailedMove(move, depth, eval, b);
   }
 
   // Step 9. Only a full generation can prove a stalemate.
-  if (i == 0 && picker.stage <= 7) return 0;
+  if (i == 0 && ranFullSequence(picker)) return 0;
   hashStoreCutUpper(depth, b - 1);
   return b - 1;
 }
@@ -163,33 +124,16 @@ template <int C>
 int cutNodeInCheck(int b, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  if (heightExhausted()) return currentState->eval;
-
-  // Steps 1 to 3.
-  if (boundBeyondScores(b)) return nearestScoreLimit(b);
+  // Steps 1 to 3. Bounds beyond the scores, the draw test, and a cleared
+  // best-move slot (the probe publishes the hash move in it).
+  if (int value; zeroWindowNodeEnds(b, value)) return value;
   bestMoveSlot() = 0;
-  if (isDrawn()) return 0;
 
   // Step 4. Probe; the best-move slot follows the hash-move choice.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
-      if (e.lowerDepth >= depth && e.lowerValue >= b && !(e.flags & HASH_ALL_LOWER)) {
-        e.age = hashAge;
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < b) {
-        e.age = hashAge;
-        return e.upperValue;
-      }
-    }
-  }
+  int hashMove = 0;
+  if (int value; zeroWindowProbeEnds<C, true>(key, b, depth, HASH_ALL_LOWER, 0, hashMove, value))
+    return value;
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
   // Step 5. Singular extension of the hash move.
@@ -201,24 +145,25 @@ int cutNodeInCheck(int b, int depth) {
     ext = singularExtension(depth, height(), singular, doublySingular);
   }
 
-  // Step 6.
+  // Step 6. Every evasion from the mate score, the hash move first.
   int best = height() - MATE;
   int i = 0;
   EvasionSource source;
   startEvasions(source, hashMove);
   while (const Move move = nextEvasion<C>(source)) {
-    // Step 6.1.
+    // Step 6.1. Move-back rule (counted).
     if (isMoveBack(move, b)) {
       ++i;
       if (best < 0) best = 0;
       continue;
     }
-    // Step 6.2.
+    // Step 6.2. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, b - 300, b + 300)) continue;
     const int moveExt = isSameMove(move, hashMove) ? ext : 0;
     int value;
     if (givesCheck<C>()) {
-      // Step 6.3.
+      // Step 6.3. A check: the child in check, half a ply less, or the hash
+      // move with its extension.
       const int d = moveExt > 0 ? depth - 2 + moveExt : depth - 1;
       value = d > 7 ? -allNodeInCheck<O>(1 - b, d) : -lowDepthSearchInCheck<O>(1 - b, d);
     } else {
@@ -231,7 +176,7 @@ int cutNodeInCheck(int b, int depth) {
         value = -allNodeChild<O>(1 - b, d);
       }
     }
-    // Step 6.5.
+    // Step 6.5. Take the move back; a fail high is stored.
     unmakeFor<C>(move);
     if (value >= b) {
       hashStoreLower(key, move, depth, value);
@@ -241,7 +186,7 @@ int cutNodeInCheck(int b, int depth) {
     if (value > best) best = value;
   }
 
-  // Step 7.
+  // Step 7. Store the best value as a cut node's upper bound.
   hashStoreCutUpper(depth, best);
   return best;
 }

@@ -3,7 +3,7 @@
 #include "platform/platform.h"
 #include "search/search.h"
 
-int bestMove = 0, bestScore = 0, bestDepth = 0, previousIterationScore = -30000;
+int bestMove = 0, bestScore = 0, bestDepth = 0, previousIterationScore = -MATE;
 uint8_t easyMove = 0, newBestInIteration = 0, scoreDropped = 0, noClock = 0;
 int64_t searchStartTime = 0;
 int64_t searchStartCpu = 0;

@@ -5,8 +5,9 @@
 // The PV hash keeps exact values under the full 64-bit key for the
 // principal-variation printout. Both tables are replaced by age and depth:
 // a store that finds no entry it may update evicts the entry of its bucket
-// with the highest replacement score. Probes are written inline in the
-// searches; this file holds the allocation, the ageing and the stores.
+// with the highest replacement score. The probe (probeTable in
+// search/common.h) is inlined in every search; this file holds the
+// allocation, the ageing and the stores.
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -176,9 +177,10 @@ void hashStoreLowerClamped(uint64_t key, Move move, uint8_t d, int value) {
 // later entries of the key that are no deeper are wiped, with a middling
 // age so that they are reused soon but not before stale entries.
 void hashStoreExact(Move move, int depth, int value) {
-  // Step 1.
+  // Step 1. The PV hash keeps it for the printout.
   pvHashStore(move, depth, value);
-  // Step 2.
+  // Step 2. The first entry of the key that is no deeper takes it; later ones
+  // are wiped.
   const uint64_t key = currentState->key;
   HashEntry* bucket = hashBucket(key);
   const uint32_t keyHigh = keyHighOf(key);
@@ -198,7 +200,7 @@ void hashStoreExact(Move move, int depth, int value) {
       return;
     }
   }
-  // Step 3.
+  // Step 3. Otherwise the bucket's victim takes it.
   writeEntry(hashVictim(bucket), keyHigh, HASH_EXACT, d, d, m, value, value);
 }
 

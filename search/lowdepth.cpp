@@ -49,9 +49,9 @@ template <int C>
 
 }  // namespace
 
-// The same as a routine of its own (for the tests).
+// planLowDepth as a routine of its own (for the tests).
 template <int C>
-LowDepthPlan lowDepthPlan(int bound, int depth, int eval) {
+LowDepthPlan planLowDepthOutOfLine(int bound, int depth, int eval) {
   return planLowDepth<C>(bound, depth, eval);
 }
 
@@ -61,34 +61,30 @@ int lowDepthSearch(int bound, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
 
-  // Step 1.
+  // Step 1. Bounds beyond the scores (first here; the in-check twin tests
+  // the draw first).
   if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
-  // Step 2.
+  // Step 2. Clear the best-move slot.
   bestMoveSlot() = 0;
   // Step 3. Razoring, before even the draw test.
   const int eval = currentState->eval;
   if (eval + 1125 < bound) return bound - 1;
-  // Step 4.
+  // Step 4. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
   // Step 5. Probe.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
+  int hashMove = 0, stored = 0;
   if (eval >= bound && sideHasPieces<C>()) prefetchNullChild();
-  {
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth >= depth && e.lowerValue >= bound) {
-        bestMoveSlot() = e.move;
-        return e.lowerValue;
-      }
-      if (e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
-    }
-  }
+  if (probeTable(key, hashMove, [&](const HashEntry& e, bool) {
+        if (e.lowerDepth >= depth && e.lowerValue >= bound) {
+          bestMoveSlot() = e.move;
+          return stored = e.lowerValue, true;
+        }
+        if (e.upperDepth >= depth && e.upperValue < bound) return stored = e.upperValue, true;
+        return false;
+      }))
+    return stored;
 
   // Step 6. Static cut.
   if (eval - 10 * depth - 70 >= bound) return eval;
@@ -104,18 +100,13 @@ int lowDepthSearch(int bound, int depth) {
     }
   }
 
-  // Step 8.
+  // Step 8. How the picker draws the moves, by the margin to the bound.
   const LowDepthPlan plan = planLowDepth<C>(bound, depth, eval);
   int best = plan.best;
 
-  // Step 9.
+  // Step 9. Move loop.
   MovePicker picker;
-  picker.stage = plan.mode;
-  picker.gainThreshold = plan.threshold;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = plan.targets;
+  startPicker(picker, plan.mode, hashMove, plan.targets, plan.threshold);
   const Bitboard discoverers = currentState->*T::enemyKingBlockers;
   // Pruning by count starts at move depth, never with only king and pawns;
   // a pruned move's gain stays below gainFloor + 2 i.
@@ -134,8 +125,8 @@ int lowDepthSearch(int bound, int depth) {
     // that lose material.
     const int from = moveFrom(move);
     const bool uncovers = (discoverers & bit(from)) != 0;
-    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & 0xE000u) != 0 ||
-                             uncovers || gainTable[board.squares[from]][move & 0xFFF] >= gainFloor + 2 * i;
+    const bool keepByCount = i < countFrom || picker.stage != STAGE_QUIETS || (move & SPECIAL_BITS) != 0 ||
+                             uncovers || gainOf(move) >= gainFloor + 2 * i;
     if (!keepByCount) {
       ++i;
       continue;
@@ -149,7 +140,7 @@ int lowDepthSearch(int bound, int depth) {
       continue;
     }
 
-    // Step 9.3.
+    // Step 9.3. Make the move; an illegal one is skipped uncounted.
     if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
 
     int value;
@@ -170,25 +161,23 @@ int lowDepthSearch(int bound, int depth) {
       value = depth > 3 ? -lowDepthSearch<O>(1 - bound, depth - 2) : -qsearch<O>(1 - bound, 0);
     }
 
-    // Step 9.6.
+    // Step 9.6. Take the move back; a fail high updates history and killers
+    // and is stored.
     unmakeFor<C>(move);
     if (value >= bound) {
-      if (qualifiesForHistory(move)) {
-        historyBonus(move, depth);
-        updateKillers(move);
-      }
+      learnBestMove(move, depth);
       hashStoreLower(key, move, depth, value);
       return value;
     }
 
-    // Step 9.7.
+    // Step 9.7. A fail low: the best value, and a history malus near the bound.
     if (value > best) best = value;
-    if (qualifiesForHistory(move) && eval > bound - 50) historyMalus(move, depth);
+    learnFailedMove(move, depth, eval, bound);
     ++i;
   }
 
   // Step 10. Nothing counted after a full generation: stalemate.
-  if (i == 0 && picker.stage <= 7) return 0;
+  if (i == 0 && ranFullSequence(picker)) return 0;
   hashStoreUpper(key, depth, best);
   return best;
 }
@@ -200,31 +189,29 @@ int lowDepthSearchInCheck(int bound, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (first here; the twin
+  // not in check tests the bounds first).
   if (isDrawn()) return 0;
-  // Step 2.
+  // Step 2. Bounds beyond the scores.
   if (boundBeyondScores(bound)) return nearestScoreLimit(bound);
 
   // Step 3. Probe; the best-move slot is left alone.
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0;
-  {
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.lowerDepth != 0 && e.lowerDepth >= depth && e.lowerValue >= bound) return e.lowerValue;
-      if (e.upperDepth != 0 && e.upperDepth >= depth && e.upperValue < bound) return e.upperValue;
-    }
-  }
+  int hashMove = 0, stored = 0;
+  if (probeTable(key, hashMove, [&](const HashEntry& e, bool) {
+        if (e.lowerDepth != 0 && e.lowerDepth >= depth && e.lowerValue >= bound)
+          return stored = e.lowerValue, true;
+        if (e.upperDepth != 0 && e.upperDepth >= depth && e.upperValue < bound)
+          return stored = e.upperValue, true;
+        return false;
+      }))
+    return stored;
 
-  // Step 4.
+  // Step 4. A hash move that is not valid here is dropped.
   if (hashMove != 0 && !isValidMove<C>(Move(hashMove))) hashMove = 0;
 
-  // Step 5.
-  int best = height() - 30000;
+  // Step 5. Start from the mate score.
+  int best = height() - MATE;
   int pruned = 0;
   const int storeDepth = depth > 1 ? depth : 1;
 
@@ -241,17 +228,18 @@ int lowDepthSearchInCheck(int bound, int depth) {
     }
     for (const Move* p = list; *p != 0; ++p) {
       const Move move = *p;
-      // Step 6.1.
+      // Step 6.1. Move-back rule.
       if (isMoveBack(move, bound)) {
         if (best < 0) best = 0;
         continue;
       }
       // Step 6.2. Interpositions that lose material.
-      if ((move & 0x8000u) && bound > -25000 && !isSameMove(move, hashMove) && !exchangeTest<C>(move)) {
+      if ((move & INTERPOSITION) && bound > -MATE_THRESHOLD && !isSameMove(move, hashMove) &&
+          !exchangeTest<C>(move)) {
         ++pruned;
         continue;
       }
-      // Step 6.3.
+      // Step 6.3. Make the move; an illegal one is skipped.
       if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
       // Step 6.4. From 18 units of phase on the evasion costs a ply less.
       const int e = phaseAfterMove() >= 18 ? 1 : 0;
@@ -262,7 +250,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
         const int d = depth - 2 + e;
         value = d >= 2 ? -lowDepthSearch<O>(1 - bound, d) : -qsearch<O>(1 - bound, 0);
       }
-      // Step 6.5.
+      // Step 6.5. Take the move back; a fail high is stored.
       unmakeFor<C>(move);
       if (value > best) {
         best = value;
@@ -274,14 +262,15 @@ int lowDepthSearchInCheck(int bound, int depth) {
     }
   }
 
-  // Step 7.
-  if (best < -25000 && pruned > 0) best = bound - 1;
+  // Step 7. A pruned evasion might have escaped the mate; store the upper
+  // bound.
+  if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
   hashStoreUpper(key, storeDepth, best);
   return best;
 }
 
-template LowDepthPlan lowDepthPlan<WHITE>(int, int, int);
-template LowDepthPlan lowDepthPlan<BLACK>(int, int, int);
+template LowDepthPlan planLowDepthOutOfLine<WHITE>(int, int, int);
+template LowDepthPlan planLowDepthOutOfLine<BLACK>(int, int, int);
 template int lowDepthSearch<WHITE>(int, int);
 template int lowDepthSearch<BLACK>(int, int);
 template int lowDepthSearchInCheck<WHITE>(int, int);

@@ -19,12 +19,12 @@ template <int C>
     value = currentState->eval;
     return true;
   }
-  // Step 1.
-  if (beta < -30000 || alpha > 30000) {
-    value = beta < -30000 ? -30000 : 30000;
+  // Step 1. Bounds beyond the mate scores.
+  if (beta < -MATE || alpha > MATE) {
+    value = beta < -MATE ? -MATE : MATE;
     return true;
   }
-  // Step 2.
+  // Step 2. At one half ply or less, the quiescence search.
   if (depth > 1) return false;
   value = inCheck ? qsearchPvInCheck<C>(alpha, beta, 1) : qsearchPv<C>(alpha, beta, 1);
   return true;
@@ -49,31 +49,28 @@ template <int C>
 int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
-  // Steps 1 and 2.
+  // Steps 1 and 2. Bounds beyond the mate scores; the quiescence search at
+  // one half ply or less (both before the draw test).
   if (int value; pvSearchFirstStepsEnd<C>(alpha, beta, depth, inCheck, value)) return value;
-  // Step 3.
+  // Step 3. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
   // Step 4. Probe: only exact entries can end the node, and not in a
   // search without a clock; the scan publishes the hash move as it goes.
   bestMoveSlot() = 0;
   const uint64_t key = currentState->key;
-  int hashMove = 0, hashMoveDepth = 0, deepestBound = 0;
-  {
-    HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      if (foldHashMove(e, hashMove, hashMoveDepth)) bestMoveSlot() = uint16_t(hashMove);
-      const int boundDepth = maxBoundDepth(e);
-      if (boundDepth > deepestBound) deepestBound = boundDepth;
-      if ((e.flags & HASH_EXACT) && boundDepth >= depth) {
-        e.age = hashAge;
-        if (!noClock) return e.upperDepth >= e.lowerDepth ? e.upperValue : e.lowerValue;
-      }
-    }
-  }
+  int hashMove = 0, deepestBound = 0, stored = 0;
+  if (probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
+        if (moveChanged) bestMoveSlot() = uint16_t(hashMove);
+        const int boundDepth = maxBoundDepth(e);
+        if (boundDepth > deepestBound) deepestBound = boundDepth;
+        if ((e.flags & HASH_EXACT) && boundDepth >= depth) {
+          e.age = hashAge;
+          if (!noClock) return stored = e.upperDepth >= e.lowerDepth ? e.upperValue : e.lowerValue, true;
+        }
+        return false;
+      }))
+    return stored;
 
   // Step 5. Internal iterative deepening with a window widened by depth.
   {
@@ -103,18 +100,13 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   // Step 6. Move source: the picker, or in check an ordered evasion list
   // with the hash move on top and a single-reply extension.
   MovePicker picker;
-  picker.stage = PICK_FULL;
-  picker.gainThreshold = 0;
-  picker.badCount = 0;
-  picker.hashMove = hashMove;
-  picker.index = 0;
-  picker.targets = board.bitboards[T::ENEMY];
+  startPicker(picker, PICK_FULL, hashMove, board.bitboards[T::ENEMY]);
   int s = 0;
   if (inCheck) {
     Move* end = generateEvasions<C>(picker.moves, ~Bitboard(0));
     const int generated = int(end - picker.moves);
     for (Move* p = picker.moves; p < end; ++p)
-      if (isSameMove(*p, hashMove)) *p |= 0xFFFF0000u;
+      if (isSameMove(*p, hashMove)) *p |= FIRST_IN_LIST;
     orderEvasions(picker.moves, end, false);
     picker.stage = PICK_PRESET;
     s = generated <= 1 ? 2 : generated == 2 ? 1 : 0;
@@ -135,15 +127,15 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   }
 
   // Step 8. Move loop.
-  int best = -32750;
+  int best = NO_SCORE;
   Move bestMove = 0;
   while (const Move move = nextMove<C>(picker)) {
-    // Step 8.1.
+    // Step 8.1. Move-back rule.
     if (isMoveBack(move, alpha)) {
       if (best < 0) best = 0;
       continue;
     }
-    // Step 8.2.
+    // Step 8.2. Make the move; an illegal one is skipped.
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
     const bool check = givesCheck<C>();
 
@@ -159,7 +151,9 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     if (isHash && s > e) e = s;
     const int d = depth - 2 + e;
 
-    // Step 8.4.
+    // Step 8.4. The hash move and the shallowest children with the full
+    // window, the others with a zero window first and again with the full one
+    // when they beat alpha.
     int value;
     if (isHash || d <= 1) {
       value = -pvSearchChild<O>(-beta, -alpha, d, check);
@@ -168,24 +162,22 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
       if (value > alpha) value = -pvSearch<O>(-beta, -alpha, d, check);
     }
 
-    // Step 8.5.
+    // Step 8.5. Take the move back.
     unmakeFor<C>(move);
 
-    // Step 8.6.
-    if (value <= alpha && qualifiesForHistory(move) && currentState->eval > alpha - 50)
-      historyMalus(move, depth);
+    // Step 8.6. A quiet move that failed low near alpha gets a history malus
+    // (before the value is taken, unlike the zero-window nodes).
+    if (value <= alpha) learnFailedMove(move, depth, currentState->eval, alpha);
 
-    // Step 8.7.
+    // Step 8.7. A value above alpha is stored as a lower bound; beta ends the
+    // node with history and killers updated.
     if (value > best) {
       best = value;
       if (value > alpha) {
         hashStoreLower(key, move, depth, value);
         bestMove = move;
         if (value >= beta) {
-          if (qualifiesForHistory(move)) {
-            historyBonus(move, depth);
-            updateKillers(move);
-          }
+          learnBestMove(move, depth);
           return value;
         }
         alpha = value;
@@ -193,23 +185,20 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     }
   }
 
-  // Step 9.
+  // Step 9. Publish the best move.
   bestMoveSlot() = uint16_t(bestMove);
 
   // Step 10. No legal move: mate or stalemate.
-  if (best == -32750) return inCheck ? height() - 30000 : 0;
+  if (best == NO_SCORE) return inCheck ? height() - MATE : 0;
 
-  // Step 11.
+  // Step 11. No move raised alpha: store an upper bound.
   if (bestMove == 0) {
     hashStoreUpper(key, depth, best);
     return best;
   }
 
-  // Step 12.
-  if (qualifiesForHistory(bestMove)) {
-    historyBonus(bestMove, depth);
-    updateKillers(bestMove);
-  }
+  // Step 12. History and killers learn the best move; store the exact value.
+  learnBestMove(bestMove, depth);
   hashStoreExact(bestMove, depth, best);
   return best;
 }

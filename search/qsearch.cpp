@@ -10,21 +10,20 @@ namespace twin {
 
 namespace {
 
-// Gives the hash move the top place of a capture list (upper half 0xFFFF).
-// Its word then carries the gain-class bits too, so that the capture loops'
-// test of those bits keeps it.
-static_assert((GAIN_CLASS & 0xFFFF0000u) == GAIN_CLASS, "the gain class lies in the upper half of a word");
+// Gives the hash move the top place of a capture list (the whole ordering
+// half set). Its word then carries the gain-class bits too, so that the
+// capture loops' test of those bits keeps it.
 inline void hashMoveFirstInCaptures(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
-    if (isSameMove(*p, hashMove)) *p = (*p & 0xFFFFu) | 0xFFFF0000u;
+    if (isSameMove(*p, hashMove)) *p = (*p & MOVE_HALF) | FIRST_IN_LIST;
 }
 
 // Gives the hash move the top place of an evasion list.
 inline void hashMoveFirstInEvasions(Move* list, int hashMove) {
   if (hashMove == 0) return;
   for (Move* p = list; *p != 0; ++p)
-    if (isSameMove(*p, hashMove)) *p |= 0xFFF00000u;
+    if (isSameMove(*p, hashMove)) *p |= FIRST_IN_EVASIONS;
 }
 
 // The enemy men left as capture targets once the node is this far below its
@@ -44,6 +43,48 @@ inline Bitboard shrinkTargets(int best, int bound) {
   return targets;
 }
 
+// The evasions an in-check quiescence node tries and the value it starts
+// from, by the distance of the evaluation below `bound` (alpha, or the
+// zero-window bound): at or above it every evasion from the mate score;
+// below it only captures, from 200 below no pawn captures (starting 210
+// above the evaluation), and from 500 below that no minor-piece captures.
+template <int C>
+inline Bitboard evasionTargets(int eval, int bound, int& best) {
+  using T = Colour<C>;
+  best = eval + 10;
+  if (best >= bound) {
+    best = height() - MATE;
+    return ~Bitboard(0);
+  }
+  Bitboard targets = board.bitboards[T::ENEMY];
+  if (best < bound - 200) {
+    best = eval + 210;
+    targets &= ~board.bitboards[T::E_PAWN];
+    if (eval + 210 < bound - 500)
+      targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
+                   board.bitboards[T::E_DARK_BISHOP]);
+  }
+  return targets;
+}
+
+// A full-window node's handling of a move's value where every value that
+// raises alpha is stored as a lower bound at once (the gain moves, the
+// evasions): the best value, alpha and the best move rise with it. True
+// when the value reaches beta.
+inline bool raiseStoring(uint64_t key, Move move, int value, int beta, int& best, int& alpha,
+                         Move& bestMove) {
+  if (value > best) {
+    best = value;
+    if (value > alpha) {
+      bestMove = move;
+      hashStoreLower(key, move, 1, value);
+      if (value >= beta) return true;
+      alpha = value;
+    }
+  }
+  return false;
+}
+
 // The probe of the quiescence searches, unrolled over the bucket: a bound
 // outside the window (alpha, beta) ends the node whatever its depth, and in
 // the full-window searches (PV) so does an exact entry. A zero-window search
@@ -51,18 +92,12 @@ inline Bitboard shrinkTargets(int best, int bound) {
 // return; otherwise leaves the hash move found.
 template <bool PV>
 inline bool probeQuiescence(uint64_t key, int alpha, int beta, int& hashMove, int& value) {
-  const HashEntry* bucket = hashBucket(key);
-  const uint32_t keyHigh = uint32_t(key >> 32);
-  int hashMoveDepth = 0;
-  for (int k = 0; k < 4; ++k) {
-    const HashEntry& e = bucket[k];
-    if (e.keyHigh != keyHigh) continue;
-    foldHashMove(e, hashMove, hashMoveDepth);
+  return probeTable(key, hashMove, [&](const HashEntry& e, bool) {
     if (PV && (e.flags & HASH_EXACT)) return value = e.upperValue, true;
     if (e.lowerDepth != 0 && e.lowerValue >= beta) return value = e.lowerValue, true;
     if (e.upperDepth != 0 && e.upperValue <= alpha) return value = e.upperValue, true;
-  }
-  return false;
+    return false;
+  });
 }
 
 }  // namespace
@@ -74,11 +109,12 @@ int qsearchPv(int alpha, int beta, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (before the bounds,
+  // unlike the in-check twin).
   if (isDrawn()) return 0;
-  // Step 2.
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
+  // Step 2. Bounds beyond the mate scores.
+  if (beta < -MATE) return -MATE;
+  if (alpha > MATE) return MATE;
 
   // Step 3. Probe: exact entries end the node at any depth.
   const uint64_t key = currentState->key;
@@ -104,10 +140,11 @@ int qsearchPv(int alpha, int beta, int depth) {
   Move deferred[256];
   int deferredCount = 0;
 
-  // Searches one move with the open window and handles its value; returns
-  // true on a fail high (the value is then in `value`).
+  // Searches a capture or a check with the open window and handles its
+  // value; returns true on a fail high (the value is then in `value`). The
+  // in-check search is entered only when the move really checks.
   int value = 0;
-  auto searchCapture = [&](Move move) -> bool {
+  auto searchOne = [&](Move move) -> bool {
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) return false;
     value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
                             : -qsearchPv<O>(-beta, -alpha, depth - 1);
@@ -126,7 +163,7 @@ int qsearchPv(int alpha, int beta, int depth) {
     return false;
   };
 
-  // Step 6.
+  // Step 6. Generate the captures of the targets, the hash move first.
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
 
@@ -134,41 +171,24 @@ int qsearchPv(int alpha, int beta, int depth) {
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
     if ((move & GAIN_CLASS) != 0 || exchangeTest<C>(move)) {  // the hash move has its class bits
-      if (searchCapture(move)) return value;
+      if (searchOne(move)) return value;
     } else if (deferredCount < 256) {
       deferred[deferredCount++] = move;
     }
   }
 
-  // Step 8.
+  // Step 8. The deferred captures, with depth left.
   if (depth > 0) {
     for (int k = 0; k < deferredCount; ++k)
-      if (searchCapture(deferred[k])) return value;
+      if (searchOne(deferred[k])) return value;
   }
 
   if (depth >= -2) {
     // Step 9. Checks, with a margin that doubles per ply of depth.
     if (eval >= alpha - (12 << (depth + 5)) - 100) {
       generateChecks<C>(list, targets);
-      for (Move* p = list; *p != 0; ++p) {
-        const Move move = *p;
-        if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
-        // The in-check search is entered only when the move really checks.
-        value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
-                                : -qsearchPv<O>(-beta, -alpha, depth - 1);
-        unmakeFor<C>(move);
-        if (value > best) {
-          best = value;
-          if (value > alpha) {
-            if (value >= beta) {
-              hashStoreLower(key, move, 1, value);
-              return value;
-            }
-            alpha = value;
-            bestMove = move;
-          }
-        }
-      }
+      for (Move* p = list; *p != 0; ++p)
+        if (searchOne(*p)) return value;
     }
 
     // Step 10. Quiet moves whose positional gain may reach alpha.
@@ -183,20 +203,12 @@ int qsearchPv(int alpha, int beta, int depth) {
         }
         value = -qsearchPv<O>(-beta, -alpha, 0);
         unmakeFor<C>(move);
-        if (value > best) {
-          best = value;
-          if (value > alpha) {
-            bestMove = move;
-            hashStoreLower(key, move, 1, value);
-            if (value >= beta) return value;
-            alpha = value;
-          }
-        }
+        if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
       }
     }
   }
 
-  // Step 11.
+  // Step 11. Store: exact with a best move, else an upper bound.
   if (bestMove != 0)
     hashStoreExact(bestMove, 1, best);
   else
@@ -211,35 +223,22 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   constexpr int O = T::OPP;
   if (heightExhausted()) return currentState->eval;
 
-  // Step 1.
-  if (beta < -30000) return -30000;
-  if (alpha > 30000) return 30000;
-  // Step 2.
+  // Step 1. Bounds beyond the mate scores (before the draw test, unlike
+  // qsearchPv and the zero-window searches).
+  if (beta < -MATE) return -MATE;
+  if (alpha > MATE) return MATE;
+  // Step 2. Draw by repetition or the fifty-move count.
   if (isDrawn()) return 0;
 
-  // Step 3.
+  // Step 3. Probe: exact entries end the node at any depth.
   const uint64_t key = currentState->key;
   int hashMove = 0, stored = 0;
   if (probeQuiescence<true>(key, alpha, beta, hashMove, stored)) return stored;
 
   // Step 4. Far below alpha only capturing evasions are tried; otherwise
   // every evasion, starting from the mate score.
-  const int eval = currentState->eval;
-  int best = eval + 10;
-  Bitboard targets;
-  if (best < alpha) {
-    targets = board.bitboards[T::ENEMY];
-    if (best < alpha - 200) {
-      best = eval + 210;
-      targets &= ~board.bitboards[T::E_PAWN];
-      if (eval + 210 < alpha - 500)
-        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
-                     board.bitboards[T::E_DARK_BISHOP]);
-    }
-  } else {
-    targets = ~Bitboard(0);
-    best = height() - 30000;
-  }
+  int best;
+  const Bitboard targets = evasionTargets<C>(currentState->eval, alpha, best);
 
   // Step 5. A lone evasion keeps the depth.
   Move list[MOVE_LIST_SIZE];
@@ -247,7 +246,8 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
   const int generated = int(end - list);
   const int childDepth = generated == 1 ? depth : depth - 1;
 
-  // Step 6.
+  // Step 6. Every evasion, best first; each value above alpha is stored at
+  // once.
   hashMoveFirstInEvasions(list, hashMove);
   Move bestMove = 0;
   for (Move* p = list; *p != 0; ++p) {
@@ -256,18 +256,10 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
     const int value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, childDepth)
                                       : -qsearchPv<O>(-beta, -alpha, childDepth);
     unmakeFor<C>(move);
-    if (value > best) {
-      best = value;
-      if (value > alpha) {
-        bestMove = move;
-        hashStoreLower(key, move, 1, value);
-        if (value >= beta) return value;
-        alpha = value;
-      }
-    }
+    if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
   }
 
-  // Step 7.
+  // Step 7. Store: exact with a best move, else an upper bound.
   if (generated > 0 && bestMove != 0) {
     hashStoreExact(bestMove, 1, best);
     return best;
@@ -287,17 +279,18 @@ namespace {
     value = currentState->eval;
     return true;
   }
-  // Step 1.
+  // Step 1. Draw by repetition or the fifty-move count (before the bounds,
+  // as in qsearchPv).
   if (isDrawn()) {
     value = 0;
     return true;
   }
-  // Step 2.
+  // Step 2. Bounds beyond the scores.
   if (boundBeyondScores(bound)) {
     value = nearestScoreLimit(bound);
     return true;
   }
-  // Step 3.
+  // Step 3. Probe: a bound on the wrong side of the window ends the node.
   return probeQuiescence<false>(currentState->key, bound - 1, bound, hashMove, value);
 }
 
@@ -318,51 +311,45 @@ template <int C>
     if (board.bitboards[T::E_PAWN] & (currentState->*T::attacks)) best = eval + 165;
   }
 
-  // Step 6.
+  // Step 6. Generate the captures of the targets, the hash move first.
   Move list[MOVE_LIST_SIZE];
   generateCaptures<C>(list, targets);
   hashMoveFirstInCaptures(list, hashMove);
 
   // Step 7. Losing captures are dropped, unless they may uncover a check
   // (the hash move has its class bits).
-  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
-  for (Move* p = list; *p != 0; ++p) {
-    const Move move = selectBest(p);
-    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
-    if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
-    const int value =
-        givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
+  // Searches a capture or a check and handles its value; returns true on a
+  // fail high (the value is then in `value`). The in-check search is
+  // entered only when the move really checks.
+  int value = 0;
+  auto searchOne = [&](Move move) -> bool {
+    if (!searchMove<C>(move, bound - 150, bound + 150)) return false;
+    value = givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
     unmakeFor<C>(move);
     if (value > best) {
       if (value >= bound) {
         hashStoreLower(key, move, 1, value);
-        return value;
+        return true;
       }
       best = value;
     }
+    return false;
+  };
+  const Bitboard discoverers = currentState->*T::enemyKingBlockers;
+  for (Move* p = list; *p != 0; ++p) {
+    const Move move = selectBest(p);
+    if (!((move & GAIN_CLASS) != 0 || (discoverers & bit(moveFrom(move))) || exchangeTest<C>(move))) continue;
+    if (searchOne(move)) return value;
   }
 
   // Step 8. Checks at the first two plies.
   if (depth >= -1 && eval >= bound - (12 << (depth + 4)) - 100) {
     generateChecks<C>(list, targets);
-    for (Move* p = list; *p != 0; ++p) {
-      const Move move = *p;
-      if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
-      // The in-check search is entered only when the move really checks.
-      const int value =
-          givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
-      unmakeFor<C>(move);
-      if (value > best) {
-        if (value >= bound) {
-          hashStoreLower(key, move, 1, value);
-          return value;
-        }
-        best = value;
-      }
-    }
+    for (Move* p = list; *p != 0; ++p)
+      if (searchOne(*p)) return value;
   }
 
-  // Step 9.
+  // Step 9. Store the upper bound.
   hashStoreUpper(key, 1, best);
   return best;
 }
@@ -375,7 +362,7 @@ int qsearch(int bound, int depth) {
   int hashMove = 0, stored = 0;
   if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
 
-  // Step 4.
+  // Step 4. Stand pat.
   const int eval = currentState->eval;
   if (eval + 5 >= bound) return eval + 5;
   return qsearchMoves<C>(bound, depth, eval, hashMove);
@@ -390,25 +377,13 @@ int qsearchInCheck(int bound, int depth) {
   if (zeroWindowQuiescenceEnds(bound, hashMove, stored)) return stored;
   const uint64_t key = currentState->key;
 
-  // Step 4.
+  // Step 4. Evasion targets and the starting value, as in qsearchPvInCheck.
   const int eval = currentState->eval;
-  int best = eval + 10;
-  Bitboard targets;
-  if (best < bound) {
-    targets = board.bitboards[T::ENEMY];
-    if (best < bound - 200) {
-      best = eval + 210;
-      targets &= ~board.bitboards[T::E_PAWN];
-      if (eval + 210 < bound - 500)
-        targets &= ~(board.bitboards[T::E_KNIGHT] | board.bitboards[T::E_LIGHT_BISHOP] |
-                     board.bitboards[T::E_DARK_BISHOP]);
-    }
-  } else {
-    targets = ~Bitboard(0);
-    best = height() - 30000;
-  }
+  int best;
+  const Bitboard targets = evasionTargets<C>(eval, bound, best);
 
-  // Step 5.
+  // Step 5. Generate the evasions of the targets; a lone evasion keeps the
+  // depth.
   Move list[MOVE_LIST_SIZE];
   const Move* end = generateEvasions<C>(list, targets);
   const int childDepth = end - list == 1 ? depth : depth - 1;
@@ -421,12 +396,12 @@ int qsearchInCheck(int bound, int depth) {
   for (Move* p = list; *p != 0; ++p) {
     const Move move = selectBest(p);
     const bool isHash = isSameMove(move, hashMove);
-    if ((move & 0x8000u) && bound >= -24999 && !isHash && !exchangeTest<C>(move)) {
+    if ((move & INTERPOSITION) && bound > -MATE_THRESHOLD && !isHash && !exchangeTest<C>(move)) {
       ++pruned;
       continue;
     }
-    if (!isHash && hasPieces && bound >= -24999 && qualifiesForHistory(move) &&
-        eval + gainTable[board.squares[moveFrom(move)]][move & 0xFFF] < bound + 25) {
+    if (!isHash && hasPieces && bound > -MATE_THRESHOLD && qualifiesForHistory(move) &&
+        eval + gainOf(move) < bound + 25) {
       ++pruned;
       continue;
     }
@@ -444,9 +419,9 @@ int qsearchInCheck(int bound, int depth) {
   }
 
   // Step 7. A pruned evasion might have escaped the mate.
-  if (best < -25000 && pruned > 0) best = bound - 1;
+  if (best < -MATE_THRESHOLD && pruned > 0) best = bound - 1;
 
-  // Step 8.
+  // Step 8. Store the upper bound.
   hashStoreUpper(key, 1, best);
   return best;
 }

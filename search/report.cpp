@@ -54,12 +54,13 @@ void principalVariation(char* text) {
       for (int k = 0; k < count; ++k) repeated |= keys[k] == key;
       if (repeated || twin::isDrawn()) break;
       keys[count++] = key;
-      // Steps 3c and 3d.
+      // Steps 3c and 3d. The PV hash move of the new position, if it is a
+      // valid move there and the text has room for it.
       const Move next = pvHashMove(key);
       if (next == 0) break;
       if (!(board.side == WHITE ? isValidMoveWhite(next) : isValidMoveBlack(next))) break;
       if (count > PV_MAX_MOVES) break;
-      // Step 3e.
+      // Step 3e. Write it and walk on.
       out = appendMove(out, limit, next);
       move = next;
     }
@@ -75,12 +76,13 @@ void principalVariation(char* text) {
 
 }  // namespace
 
-// "mate N" beyond 28976 (negative when the engine is mated), else "cp N".
+// "mate N" beyond MATE_TEXT_FROM (negative when the engine is mated), else
+// "cp N"; N counts moves, rounded up.
 char* scoreText(int score, char* buf) {
-  if (score > 28976)
-    std::sprintf(buf, "mate %d", (30001 - score) / 2);
-  else if (score < -28976)
-    std::sprintf(buf, "mate %d", (-30000 - score) / 2);
+  if (score > MATE_TEXT_FROM)
+    std::sprintf(buf, "mate %d", (MATE + 1 - score) / 2);
+  else if (score < -MATE_TEXT_FROM)
+    std::sprintf(buf, "mate %d", (-MATE - score) / 2);
   else
     std::sprintf(buf, "cp %d", score);
   return buf;
@@ -102,16 +104,16 @@ void printInfo(int64_t elapsed, int lower, int score, int upper) {
   for (const PositionState* s = stateStack + 1; s < stateStack + STATE_STACK_SIZE && s->key != 0; ++s)
     ++seldepth;
 
-  // Step 2.
+  // Step 2. Nodes and speed.
   const uint64_t nodes = whiteNodes + blackNodes + nullNodes;
   const int64_t ms = elapsed / 1000;
   const uint64_t nps = ms > 0 ? nodes / uint64_t(ms) * 1000 : 0;
 
-  // Step 3.
+  // Step 3. The principal variation.
   char pv[PV_TEXT_SIZE];
   principalVariation(pv);
 
-  // Step 4.
+  // Step 4. The score with its bound word, and the line.
   char scoreBuf[32];
   scoreText(score, scoreBuf);
   const char* word = boundWord(lower, score, upper);

@@ -28,35 +28,37 @@ int restrictRootMoves(int count) {
 }  // namespace
 
 // One pass over the root moves at `depth`; returns the best value of the
-// pass (-32750 when no move was searched) and leaves the list re-sorted by
+// pass (NO_SCORE when no move was searched) and leaves the list re-sorted by
 // the scores of this pass.
 template <int C>
 int rootMoveLoop(int alpha, int beta, int depth) {
   using T = Colour<C>;
   constexpr int O = T::OPP;
 
-  // Step 1.
+  // Step 1. Clear the ordering halves of the last pass.
   for (Move* p = rootMoves; *p != 0; ++p) *p &= MOVE_MASK;
 
-  // Step 2.
-  if (alpha <= -30000) alpha = -30000;
-  if (beta > 30000) beta = 30000;
+  // Step 2. Clamp the window to the mate scores.
+  if (alpha <= -MATE) alpha = -MATE;
+  if (beta > MATE) beta = MATE;
   const int a0 = alpha;
   int e = alpha;
-  int best = -32750;
+  int best = NO_SCORE;
 
-  // Step 3.
+  // Step 3. Every root move in order, until one reaches beta.
   for (int j = 0; rootMoves[j] != 0; ++j) {
     const Move move = rootMoves[j];
-    // Step 3.1.
+    // Step 3.1. Make the move (it is legal) and evaluate; a check extends by
+    // half a ply.
     makeFor<C>(move);
     evaluate(EVAL_OPEN_LOW, EVAL_OPEN_HIGH, move);
     const bool check = givesCheck<C>();
     const int d = depth - 2 + (check ? 1 : 0);
 
     int value;
-    if (best == -32750 || depth <= 2) {
-      // Step 3.2.
+    if (best == NO_SCORE || depth <= 2) {
+      // Step 3.2. The first move, and every move at the shallowest depth,
+      // with the full window.
       value = -pvSearch<O>(-beta, -e, d, check);
     } else {
       // Step 3.3. A move that beats the best so far is searched again, first
@@ -71,14 +73,16 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       if (value < e) value = e;
     }
 
-    // Step 3.4.
+    // Step 3.4. Take the move back.
     unmakeFor<C>(move);
 
-    // Step 3.5.
+    // Step 3.5. The move's score (or the pass's alpha) goes into its ordering
+    // half.
     const bool raised = value > e;
-    rootMoves[j] = move + (uint32_t(uint16_t((raised ? value : a0) + 32768)) << 16);
+    rootMoves[j] = move + rootOrderValue(raised ? value : a0);
 
-    // Step 3.6.
+    // Step 3.6. A raised score becomes the best move and is reported; a drop
+    // against the last iteration is noted.
     if (value > best) {
       if (raised) {
         bestMove = int(move);
@@ -95,7 +99,8 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       best = value;
     }
 
-    // Step 3.7.
+    // Step 3.7. Raise the window; a first move that did not raise it counts
+    // as a drop.
     if (raised) {
       e = value;
     } else if (j == 0) {
@@ -103,7 +108,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
       easyMove = 0;
     }
 
-    // Step 3.8.
+    // Step 3.8. Beta ends the pass.
     if (value >= beta) break;
   }
 
@@ -114,11 +119,11 @@ int rootMoveLoop(int alpha, int beta, int depth) {
   while (*end != 0) ++end;
   sortMovesByScore(rootMoves, end);
 
-  // Step 5.
+  // Step 5. Report the pass.
   bestDepth = depth;
   printInfo(elapsedMicros(), a0, best, beta);
 
-  // Step 6.
+  // Step 6. The pass's best value.
   return best;
 }
 
@@ -130,7 +135,7 @@ void rootSearch() {
   rootMoveCount = 0;
   rootMoves[0] = 0;
 
-  // Step 1.
+  // Step 1. Fill the attack sets.
   evaluateOpen();
 
   // Step 2. Every evasion, or the captures and the sorted quiet moves.
@@ -146,32 +151,26 @@ void rootSearch() {
   }
 
   // Step 3. The last exact entry of the root, and the hash move.
-  int hashMove = 0, hashMoveDepth = 0;
+  int hashMove = 0;
   bool exactFound = false;
   int exactMove = 0, exactValue = 0, exactDepth = 0;
-  {
-    const uint64_t key = currentState->key;
-    const HashEntry* bucket = hashBucket(key);
-    const uint32_t keyHigh = uint32_t(key >> 32);
-    for (int k = 0; k < 4; ++k) {
-      const HashEntry& e = bucket[k];
-      if (e.keyHigh != keyHigh) continue;
-      foldHashMove(e, hashMove, hashMoveDepth);
-      if (e.flags & HASH_EXACT) {
-        exactFound = true;
-        exactMove = e.move;
-        exactValue = e.upperValue;
-        exactDepth = e.lowerDepth;
-      }
+  probeTable(currentState->key, hashMove, [&](const HashEntry& e, bool) {
+    if (e.flags & HASH_EXACT) {
+      exactFound = true;
+      exactMove = e.move;
+      exactValue = e.upperValue;
+      exactDepth = e.lowerDepth;
     }
-  }
+    return false;  // the root reads the whole bucket
+  });
 
   // Step 4. Instant move: the expected move of the previous search, when no
   // other move comes within 50 of it (never when the go line restricts the
   // root moves: the expected move may not be among them).
   if (exactFound && rootMoveFilterCount == 0 && exactDepth >= lastSearchDepth - 6 && exactMove != 0 &&
       exactMove == hashMove && rootShortcutAllowed != 0 && lastSearchDepth >= 18 &&
-      isValidMove<C>(Move(exactMove)) && exactValue > -25000 && exactValue < 25000 && !noClock) {
+      isValidMove<C>(Move(exactMove)) && exactValue > -MATE_THRESHOLD && exactValue < MATE_THRESHOLD &&
+      !noClock) {
     rootShortcutAllowed = 0;
     bestScore = exactValue;
     bestMove = exactMove;
@@ -182,7 +181,7 @@ void rootSearch() {
     if (value < bound) return;
   }
 
-  // Step 5.
+  // Step 5. The next search may take the shortcut again.
   rootShortcutAllowed = 1;
 
   // Step 6. Keep the legal moves, and of them those the go line asks for.
@@ -206,9 +205,9 @@ void rootSearch() {
     if (victim != 0) {
       const int score =
           16 * ROOT_CAPTURE_VALUE[victim] - ROOT_CAPTURE_VALUE[board.squares[moveFrom(move)]] - 256;
-      rootMoves[j] = move | (uint32_t(uint16_t(score)) << 16);
+      rootMoves[j] = move | orderValue(score);
     }
-    if (rootMoves[j] == Move(hashMove)) rootMoves[j] |= 0xFFFF0000u;
+    if (rootMoves[j] == Move(hashMove)) rootMoves[j] |= FIRST_IN_LIST;
   }
   sortMovesByScore(rootMoves, rootMoves + count);  // the quiet moves keep their history order
   rootMoveCount = count;
@@ -217,7 +216,7 @@ void rootSearch() {
   if (count == 0) {
     bestMove = 0;
     bestDepth = 0;
-    bestScore = inCheck ? -30000 : 0;
+    bestScore = inCheck ? -MATE : 0;
     return;
   }
 
@@ -225,8 +224,8 @@ void rootSearch() {
   for (int depth = 2; depth <= 250; depth += 2) {
     scoreDropped = 0;
     newBestInIteration = 0;
-    if (depth < 14 || bestScore > 25000 || bestScore < -25000) {
-      rootMoveLoop<C>(-30000, 30000, depth);
+    if (depth < 14 || bestScore > MATE_THRESHOLD || bestScore < -MATE_THRESHOLD) {
+      rootMoveLoop<C>(-MATE, MATE, depth);
       if (depth == 2 && firstRootMoveStandsOut()) easyMove = 1;
     } else {
       aspirationIteration([depth](int alpha, int beta) { return rootMoveLoop<C>(alpha, beta, depth); });

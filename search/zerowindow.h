@@ -1,7 +1,7 @@
 // vestral — pieces shared by the cut-node, all-node and exclusion searches:
-// the choice of a zero-window child routine by depth, the null-move
-// reduction, the picker-mode choice, the singular extension, the in-check
-// reductions, the pruning margins and the in-check move source.
+// the choice of a zero-window child routine by depth, their first steps,
+// probe and null move, the picker-mode choice, the singular extension, the
+// in-check reductions, the pruning margins and the in-check move source.
 //
 // Internal to the search; included by the search's own sources (and tests).
 #pragma once
@@ -34,6 +34,58 @@ inline int cutNodeChild(int bound, int d) {
 }
 
 // ---------------------------------------------------------------------------
+// The first steps of the cut nodes, all nodes and exclusion searches
+// ---------------------------------------------------------------------------
+
+// With the height limit before them: a bound beyond the scores is answered
+// with the nearer limit, and a drawn position (which clears the best-move
+// slot) with 0. True when they end the node, its value then in `value`.
+[[gnu::always_inline]] inline bool zeroWindowNodeEnds(int bound, int& value) {
+  if (heightExhausted()) {
+    value = currentState->eval;
+    return true;
+  }
+  if (boundBeyondScores(bound)) {
+    value = nearestScoreLimit(bound);
+    return true;
+  }
+  if (isDrawn()) {
+    bestMoveSlot() = 0;
+    value = 0;
+    return true;
+  }
+  return false;
+}
+
+// The probe of the same nodes, under `key`: a bound of the node's depth on
+// the right side of `bound` ends the node, unless its entry's flags carry
+// `lowerIgnored` (for a lower bound) or `upperIgnored` (for an upper bound),
+// and a lower bound without a move only when the side has a piece; an
+// entry that ends the node is aged. Not in check, the null child's bucket
+// is fetched first (where a null move may follow) and the best-move slot
+// gets the hash move at the end; in check the slot follows each change of
+// the hash-move choice. True when the probe ends the node, its value then
+// in `value`.
+template <int C, bool IN_CHECK>
+[[gnu::always_inline]] inline bool zeroWindowProbeEnds(uint64_t key, int bound, int depth,
+                                                       uint8_t lowerIgnored, uint8_t upperIgnored,
+                                                       int& hashMove, int& value) {
+  if (!IN_CHECK && currentState->eval >= bound && sideHasPieces<C>()) prefetchNullChild();
+  const bool hasPieces = IN_CHECK || sideHasPieces<C>();
+  const bool ended = probeTable(key, hashMove, [&](HashEntry& e, bool moveChanged) {
+    if (IN_CHECK && moveChanged) bestMoveSlot() = uint16_t(hashMove);
+    if (e.lowerDepth >= depth && e.lowerValue >= bound && !(e.flags & lowerIgnored) &&
+        (hasPieces || e.move != 0))
+      return e.age = hashAge, value = e.lowerValue, true;
+    if (e.upperDepth >= depth && e.upperValue < bound && !(e.flags & upperIgnored))
+      return e.age = hashAge, value = e.upperValue, true;
+    return false;
+  });
+  if (!IN_CHECK) bestMoveSlot() = uint16_t(hashMove);
+  return ended;
+}
+
+// ---------------------------------------------------------------------------
 // Rules by depth and margin
 // ---------------------------------------------------------------------------
 
@@ -42,6 +94,21 @@ inline int cutNodeChild(int bound, int d) {
 inline int nullMoveDepth(int depth, int eval, int bound) {
   const int excess = eval - bound < 96 ? eval - bound : 96;
   return depth - 8 - excess / 32;
+}
+
+// The null move of the cut nodes, all nodes and exclusion searches not in check, tried when the evaluation
+// stands at or above the bound and the side has a piece: the reply is
+// searched by `reply(bound, depth)` at nullMoveDepth. True when the node
+// fails high, its value then in `value`.
+template <int C, typename Reply>
+[[gnu::always_inline]] inline bool nullMoveFailsHigh(int bound, int depth, int eval, int& value,
+                                                     Reply&& reply) {
+  if (eval < bound || !sideHasPieces<C>()) return false;
+  const int r = nullMoveDepth(depth, eval, bound);
+  makeNull();
+  value = -reply(1 - bound, r);
+  unmakeNull();
+  return value >= bound;
 }
 
 // The picker mode of a zero-window node and its first move count. Far
@@ -116,13 +183,6 @@ inline bool futileAfterMove(int newEval, int depth, int bound, int i) {
 // ---------------------------------------------------------------------------
 // Move words
 // ---------------------------------------------------------------------------
-
-// Bits 13..15 of a list word: en passant, a promotion or the check mark.
-constexpr Move SPECIAL_BITS = 0xE000;
-
-// Positional gain the evaluation has learnt for the man on the move's
-// from-square along the move's path.
-inline int gainOf(Move move) { return gainTable[board.squares[moveFrom(move)]][move & 0xFFF]; }
 
 // The move's man stands between one of our sliders and the enemy king, so
 // moving it may uncover a check.

@@ -191,7 +191,7 @@ TEST(SearchSharedRules, LowDepthPickerPlanByMargin) {
   const int eval = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "depth " << c.depth << " below " << c.below);
-    const LowDepthPlan plan = lowDepthPlan<WHITE>(eval + c.below, c.depth, eval);
+    const LowDepthPlan plan = planLowDepthOutOfLine<WHITE>(eval + c.below, c.depth, eval);
     EXPECT_EQ(plan.mode, c.mode);
     if (c.mode == PICK_TACTICAL_GAIN) {
       EXPECT_EQ(plan.threshold, c.threshold);
@@ -200,11 +200,11 @@ TEST(SearchSharedRules, LowDepthPickerPlanByMargin) {
     EXPECT_EQ(plan.targets, c.targets);
   }
   // Above the bound the fail-low value is bound - 1.
-  EXPECT_EQ(lowDepthPlan<WHITE>(eval - 30, 5, eval).best, eval - 31);
+  EXPECT_EQ(planLowDepthOutOfLine<WHITE>(eval - 30, 5, eval).best, eval - 31);
 
   // An attacked black pawn adds 125 once the pawns leave the targets.
   searchtest::setRoot("startpos moves e2e4 d7d5");
-  const LowDepthPlan plan = lowDepthPlan<WHITE>(eval + 139, 2, eval);
+  const LowDepthPlan plan = planLowDepthOutOfLine<WHITE>(eval + 139, 2, eval);
   EXPECT_EQ(plan.best, eval + 125);
   EXPECT_EQ(plan.targets & board.bitboards[CHEpesh], 0u);
 }

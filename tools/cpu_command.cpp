@@ -9,18 +9,6 @@
 #include "engine/engine.h"
 #include "tools/tools.h"
 
-namespace {
-
-#ifdef _WIN32
-constexpr const char* SYSTEM = "windows";
-constexpr const char* SUFFIX = ".zip";
-#else
-constexpr const char* SYSTEM = "linux";
-constexpr const char* SUFFIX = ".tar.gz";
-#endif
-
-}  // namespace
-
 // cpu [--without FEATURE ...]: one line per level, then the archive to take.
 int cpuMain(int argc, char** argv) {
   CpuFeatures have = readCpuFeatures();
@@ -37,6 +25,13 @@ int cpuMain(int argc, char** argv) {
   std::printf("not an x86-64 processor: take the archive for this system's processor\n");
   return 0;
 #else
+#ifdef _WIN32
+  const char* const SYSTEM = "windows";
+  const char* const SUFFIX = ".zip";
+#else
+  const char* const SYSTEM = "linux";
+  const char* const SUFFIX = ".tar.gz";
+#endif
   const char* version = ENGINE_NAME + std::strlen("VESTRAL ");
   static const char* const names[] = {"x86-64", "x86-64-v2", "x86-64-v3", "x86-64-v4"};
   bool v3 = false;

@@ -1,9 +1,10 @@
-// vestral — evaluation: the terms of a full evaluation that need both sides'
-// attack sets complete: loose pawns by the king, trapped rooks, king safety
-// (shelter and king-zone attack), threats, kings on the edge file and the
-// dynamic value of passed pawns; and the piece pass that runs both sides'
-// piece terms (eval/pieces.cpp) before them, here so that the final terms
-// are inlined into it rather than called with their own register saves.
+// vestral — evaluation: the piece pass, evaluatePieces, which runs both
+// sides' piece terms (eval/pieces.cpp) and then the terms of a full
+// evaluation that need both sides' attack sets complete: loose pawns by the
+// king, trapped rooks, king safety (shelter and king-zone attack), threats,
+// kings on the edge file and the dynamic value of passed pawns. Those final
+// terms live here, beside the pass, so that they are inlined into it rather
+// than called with their own register saves.
 #include "eval/eval.h"
 #include "eval/evalside.h"
 
@@ -84,9 +85,9 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   // square for white, highest for black: on one rank the two colours scan
   // the files in opposite directions).
   if (const Bitboard rooks = trappedRook.zone[ME][ownKing] & bb[T::ROOK]) {
-    const Square r = E::forwardFirst(rooks);
-    if (const Bitboard front = (*E::ahead)[r] & ownPawns)
-      score += S(10 * T::relativeRank(E::forwardFirst(front)) - 60, 0);
+    const Square r = E::rearmost(rooks);
+    if (const Bitboard front = (*E::fileAhead)[r] & ownPawns)
+      score += S(10 * T::relativeRank(E::rearmost(front)) - 60, 0);
   }
 
   // Step 4. King safety of the enemy, only while we have a queen.
@@ -112,10 +113,10 @@ inline PackedScore finalTerms(const PieceContext& x, const PawnEntry* entry) {
   if (!passedFiles) return score;
   const int kind = currentState->materialFlags & ENDING_KIND;
   for (unsigned files = passedFiles; files; files &= files - 1) {
-    const Square p = E::forwardLast(ownPawns & fileMask[lowestBit(files)]);
+    const Square p = E::frontmost(ownPawns & fileMask[lowestBit(files)]);
     const int rank = T::relativeRank(p);
     if (rank < 3) continue;
-    const Bitboard ahead = (*E::ahead)[p];
+    const Bitboard ahead = (*E::fileAhead)[p];
     if (kind == ENDING_ROOKS) {
       if (ahead & bb[T::ROOK]) score -= rank == 6 ? S(20, 50) : rank == 5 ? S(0, 15) : 0;
       const int kf = fileOf(ownKing);
