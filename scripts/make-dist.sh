@@ -41,6 +41,9 @@ for arch in x86-64 x86-64-v3 aarch64; do
   esac
   cp "$src/vestral" "$src/vestral-tools" "$d/"
   cp "$root/README.md" "$root/docs/vestral.6" "$stage/MANUAL.txt" "$d/"
+  # The README's figures link to the measurements beside it.
+  mkdir "$d/docs"
+  cp "$root/docs/measurements.md" "$d/docs/"
 done
 
 # Fixed dates and owners, so that the same programs give the same archives.
