@@ -216,7 +216,8 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
       }
       return true;
     }
-    if (w != "info" || line.find(" score ") == std::string::npos) continue;
+    if (w != "info" || line.find(" score ") == std::string::npos || line.rfind("info string", 0) == 0)
+      continue;
     PositionResult info;
     bool hasScore = false, bound = false;
     while (words >> w) {
@@ -406,7 +407,7 @@ int run(int argc, char** argv) {
   std::deque<std::unique_ptr<Task>> inOrder;
   const size_t inFlight = size_t(o.jobs) * 2 + 2;
   bool more = true, anyFailed = false;
-  long gamesDone = 0, gamesRead = 0, positionsQueued = 0;
+  long gamesDone = 0, gamesRead = 0, positionsQueued = 0, failedGames = 0;
   const Clock::time_point started = Clock::now();
   bool progressShown = false;
   const auto clearProgress = [&progressShown] {
@@ -430,6 +431,7 @@ int run(int argc, char** argv) {
                      gameLabel(raw.number, raw.tags).c_str(), error.c_str());
         anyFailed = true;
         ++gamesDone;
+        ++failedGames;
         continue;
       }
       task->positions = positionLines(task->game);
@@ -451,6 +453,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "vestral-tools annotate: %s: %s; game skipped\n",
                      gameLabel(t.game.number, t.game.tags).c_str(), t.error.c_str());
         anyFailed = true;
+        ++failedGames;
       } else {
         const Judgement j = judgeGame(t.game, t.results);
         std::fputs(writeGame(t.game, j, w).c_str(), out);
@@ -497,6 +500,13 @@ int run(int argc, char** argv) {
                            [&inOrder] { return !inOrder.empty() && inOrder.front()->done; });
   }
   clearProgress();
+  if (!o.quiet) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const long done = pool.positionsDone;
+    std::fprintf(stderr, "annotated %ld of %ld games: %ld positions in %.1f s (%.1f positions/s, %d jobs)\n",
+                 gamesDone - failedGames, gamesRead, done, elapsed, elapsed > 0 ? done / elapsed : 0.0,
+                 o.jobs);
+  }
 
   // Step 3.
   {
