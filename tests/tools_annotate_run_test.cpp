@@ -133,6 +133,28 @@ TEST_F(AnnotateRun, UsageErrorsAndHelp) {
   EXPECT_NE(help.output.find("--shard K/N"), std::string::npos) << help.output;
 }
 
+// An engine that dies in its first search fails that game with a message,
+// and the next game gets a new engine.
+TEST_F(AnnotateRun, AnEngineThatDiesFailsItsGame) {
+  ASSERT_TRUE(
+      docstest::writeFile(path("dies.sh"),
+                          "#!/bin/sh\n[ -e \"$0.ran\" ] && exec " + docstest::shellQuote(VESTRAL_BINARY) +
+                              "\ntouch \"$0.ran\"\nwhile read -r line; do\n  case \"$line\" in\n"
+                              "    uci) echo uciok;;\n    isready) echo readyok;;\n    go*) exit 3;;\n"
+                              "  esac\ndone\n",
+                          true));
+  const std::string options = "-j 1 --quiet --engine " + docstest::shellQuote(path("dies.sh")) + " " +
+                              path("in.pgn") + " -o " + path("out.pgn");
+  EXPECT_EQ(annotate(options), 1);
+  const std::string err = docstest::readFile(path("err.txt"));
+  EXPECT_NE(
+      err.find("game 1 (White \"Hangs\", Black \"Takes\", Event \"blunder\"): the position before move 1. "
+               "e4: the engine stopped (exit status 3); game skipped\n"),
+      std::string::npos)
+      << err;
+  EXPECT_EQ(splitGames(docstest::readFile(path("out.pgn"))).size(), 2u);
+}
+
 // Two shards side by side under GNU parallel; their games, taken in turn,
 // are the unsharded file.
 TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {

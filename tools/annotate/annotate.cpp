@@ -204,6 +204,11 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
+    // A diagnostic means no search follows.
+    if (line.rfind("NYET", 0) == 0) {
+      error = "the engine refused the position: " + line;
+      return false;
+    }
     std::istringstream words(line);
     std::string w;
     words >> w;
@@ -211,7 +216,7 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
       words >> r.best;
       if (r.best == "NULL" || r.best == "(none)" || r.best == "0000") r.best.clear();
       if (!scored) {
-        error = "the engine gave no score for " + position;
+        error = "the engine gave no score";
         return false;
       }
       return true;
@@ -279,6 +284,13 @@ void worker(Pool& pool, Engine& engine, std::string go, long timeoutMs) {
       if (!engine.process.running && !startAndGreet(engine, error)) break;
       if (!searchPosition(engine, task->positions[k], go, timeoutMs, task->results[k], error)) {
         match::stopEngine(engine.process, false);
+        const Game& g = task->game;
+        if (k < g.plies.size()) {
+          const bool black = (k + (g.blackStarted ? 1 : 0)) % 2 == 1;
+          error = "the position before move " + moveNumber(g, k, black) + " " + g.plies[k].san + ": " + error;
+        } else {
+          error = "the final position: " + error;
+        }
         break;
       }
       ++pool.positionsDone;
