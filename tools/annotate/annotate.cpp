@@ -73,6 +73,12 @@ int usageError(const std::string& why) {
   return 2;
 }
 
+// A file that cannot be opened or made: the message alone.
+int fileError(const std::string& why) {
+  std::fprintf(stderr, "vestral-tools annotate: %s\n", why.c_str());
+  return 2;
+}
+
 bool parseNumber(const char* text, long low, long high, long& value) {
   char* end = nullptr;
   errno = 0;
@@ -368,22 +374,22 @@ int run(int argc, char** argv) {
   std::istream* in = &std::cin;
   if (o.input != "-") {
     file.open(o.input, std::ios::binary);
-    if (!file) return usageError("cannot open " + o.input + ": " + std::strerror(errno));
+    if (!file) return fileError("cannot open " + o.input + ": " + std::strerror(errno));
     in = &file;
   }
   FILE* out = stdout;
   if (o.output != "-") {
     out = std::fopen(o.output.c_str(), "wb");
-    if (!out) return usageError("cannot write " + o.output + ": " + std::strerror(errno));
+    if (!out) return fileError("cannot write " + o.output + ": " + std::strerror(errno));
   }
   FILE* summary = nullptr;
   if (!o.summaryPath.empty()) {
     summary = std::fopen(o.summaryPath.c_str(), "wb");
-    if (!summary) return usageError("cannot write " + o.summaryPath + ": " + std::strerror(errno));
+    if (!summary) return fileError("cannot write " + o.summaryPath + ": " + std::strerror(errno));
     std::fputs(csvHeader().c_str(), summary);
   }
   if (!o.plotDir.empty() && mkdir(o.plotDir.c_str(), 0777) != 0 && errno != EEXIST)
-    return usageError("cannot make the directory " + o.plotDir + ": " + std::strerror(errno));
+    return fileError("cannot make the directory " + o.plotDir + ": " + std::strerror(errno));
 
   std::vector<std::unique_ptr<Engine>> engines;
   for (int i = 0; i < o.jobs; ++i) {
