@@ -153,6 +153,7 @@ struct SideSummary {
 
 // Everything worked out from a game and its positions' results.
 struct Judgement {
+  Score start;                 // of the start position, White's view
   std::vector<Score> scores;   // after each ply, White's view (the mated side's: mate 0)
   std::vector<bool> hasScore;  // false after a mating move
   std::vector<Mark> marks;

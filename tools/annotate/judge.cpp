@@ -92,6 +92,8 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
     win[n] = 50;
   }
 
+  j.start = score[0];
+
   // Step 2.
   double sum[2] = {0, 0};
   int count[2] = {0, 0};

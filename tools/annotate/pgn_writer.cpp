@@ -216,12 +216,14 @@ std::string plotSvg(const Game& game, const Judgement& j) {
   const double plotW = width - left - right, plotH = height - top - bottom;
   const auto xOf = [&](size_t ply) { return left + (n ? plotW * double(ply + 1) / double(n) : 0); };
   const auto yOf = [&](double pawns) { return top + plotH * (10 - pawns) / 20; };
-  const auto pawnsAt = [&](size_t i) {
-    if (!j.hasScore[i]) return blackMoves(game, i) ? -10.0 : 10.0;  // after a mate
-    const Score& s = j.scores[i];
+  const auto clipped = [](const Score& s) {
     if (s.mate) return s.value > 0 ? 10.0 : -10.0;
     const double p = s.value / 100.0;
     return p > 10 ? 10.0 : p < -10 ? -10.0 : p;
+  };
+  const auto pawnsAt = [&](size_t i) {
+    if (!j.hasScore[i]) return blackMoves(game, i) ? -10.0 : 10.0;  // after a mate
+    return clipped(j.scores[i]);
   };
   const auto escape = [](const std::string& s) {
     std::string e;
@@ -247,17 +249,20 @@ std::string plotSvg(const Game& game, const Judgement& j) {
                 width, height, width, height);
   svg += buf;
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  const auto accuracy = [](const SideSummary& s) {
+    return s.accuracy < 0 ? std::string("-") : oneDecimal(s.accuracy);
+  };
   svg += "<text x=\"" + std::to_string(left) + "\" y=\"17\" font-size=\"13\">" +
          escape("Game " + std::to_string(game.number) + ": " + game.tag("White") + " - " + game.tag("Black") +
-                " " + game.result + "   " + summaryText(j)) +
+                " " + game.result + " (accuracy " + accuracy(j.white) + " / " + accuracy(j.black) + ")") +
          "</text>\n";
   // Step 1. The grid: every 5 pawns, and every 10 moves.
   for (int p = -10; p <= 10; p += 5) {
     std::snprintf(buf, sizeof buf,
                   "<line x1=\"%d\" y1=\"%.1f\" x2=\"%d\" y2=\"%.1f\" stroke=\"%s\"/>"
-                  "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%+d</text>\n",
+                  "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%s%d</text>\n",
                   left, yOf(p), width - right, yOf(p), p == 0 ? "#888888" : "#dddddd", left - 4, yOf(p) + 4,
-                  p);
+                  p > 0 ? "+" : "", p);
     svg += buf;
   }
   const size_t startMove = size_t(game.startFullmove);
@@ -273,7 +278,7 @@ std::string plotSvg(const Game& game, const Judgement& j) {
   // Step 2. The score line, from the start position's 0 line.
   if (n > 0) {
     std::string points;
-    std::snprintf(buf, sizeof buf, "%d,%.1f", left, yOf(0));
+    std::snprintf(buf, sizeof buf, "%d,%.1f", left, yOf(clipped(j.start)));
     points += buf;
     for (size_t i = 0; i < n; ++i) {
       std::snprintf(buf, sizeof buf, " %.1f,%.1f", xOf(i), yOf(pawnsAt(i)));
