@@ -113,14 +113,16 @@ run: release
 
 # Every test: the release build's tests, the same tests under the sanitizers,
 # the 32-bit build's tests, the check that both builds search alike, and a
-# short run of each fuzz target. The xboard adapter for the polyglot test is
-# installed when possible; without it that test reports itself skipped.
+# short run of each fuzz target. The xboard adapter for the polyglot test and
+# GNU parallel for the annotator's shard test are installed when possible;
+# without them those tests report themselves skipped.
 # Then the browser build's tests, the cross builds' checks under wine and
 # qemu-user, and the release archives unpacked and run.
 test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check identity-check
 
 unit-tests: release
 	@sh scripts/ensure-deps.sh polyglot || true
+	@sh scripts/ensure-deps.sh parallel || true
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 bench-identity: release m32

@@ -5,6 +5,7 @@
 #   ensure-deps.sh        compiler, cmake, GoogleTest sources
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
+#   ensure-deps.sh parallel  also GNU parallel, which the annotator's shard test drives
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
 #   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
 #   ensure-deps.sh aarch64  also the AArch64 cross compiler (with its
@@ -66,6 +67,9 @@ fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.
   command -v polyglot >/dev/null 2>&1 || [ -x /usr/games/polyglot ] || need="$need polyglot"
+fi
+if [ "$1" = "parallel" ]; then
+  command -v parallel >/dev/null 2>&1 || need="$need parallel"
 fi
 
 if [ "$1" = "web" ]; then

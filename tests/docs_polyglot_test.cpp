@@ -146,7 +146,7 @@ TEST(DocsPolyglot, ClockGameGivesLegalMove) {
 TEST(DocsPolyglot, AnalysisWithExcludedMoves) {
   const std::string polyglot = findPolyglot();
   if (polyglot.empty())
-    GTEST_SKIP() << "polyglot is not installed (sh tools/ensure-deps.sh polyglot installs it)";
+    GTEST_SKIP() << "polyglot is not installed (sh scripts/ensure-deps.sh polyglot installs it)";
   PolyglotSession s(polyglot);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.handshake()) << s.log();

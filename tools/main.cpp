@@ -1,5 +1,5 @@
 // vestral-tools — the developer program: perft, show, eval, bench, match,
-// memwalk, cpu.
+// memwalk, annotate, cpu.
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +30,7 @@ const Subcommand subcommands[] = {
     {"bench", benchMain, "bench [depth]"},
     {"match", matchMain, "match [--engine1 CMD] [--engine2 CMD] [--games N] [--tc S+INC] ... (match --help)"},
     {"memwalk", memwalkMain, "memwalk [megabytes]"},
+    {"annotate", annotateMain, "annotate [--depth D] [-j N] [IN.pgn] [-o OUT.pgn] ... (annotate --help)"},
     {"cpu", cpuMain, "cpu [--without FEATURE ...]"},
 };
 

@@ -8,4 +8,6 @@ int evalMain(int argc, char** argv);     // eval "<FEN>"
 int benchMain(int argc, char** argv);    // bench [depth]
 int matchMain(int argc, char** argv);    // match [options]: games between two UCI engines
 int memwalkMain(int argc, char** argv);  // memwalk [megabytes]: latency of a random walk
-int cpuMain(int argc, char** argv);      // cpu [--without FEATURE]: the x86-64 levels this processor runs
+int annotateMain(int argc,
+                 char** argv);  // annotate [options] [IN.pgn]: the engine's judgement of a PGN file's games
+int cpuMain(int argc, char** argv);  // cpu [--without FEATURE]: the x86-64 levels this processor runs

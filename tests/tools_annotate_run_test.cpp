@@ -1,0 +1,179 @@
+// vestral-tools annotate end to end with the real engine at a small depth:
+// a hung queen marked as a blunder with the better line, a score after
+// every move (none after the mating move), a game that cannot be read named
+// once on standard error while the others are annotated, the same output
+// whatever the number of engine processes, the CSV summary and the plots,
+// and two shards run by GNU parallel that merge into the unsharded output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "docs_test_util.h"
+#include "engine_test_util.h"
+#include "tools/annotate/annotate.h"
+
+namespace {
+
+const char GAMES[] =
+    "[Event \"blunder\"]\n[White \"Hangs\"]\n[Black \"Takes\"]\n[Result \"0-1\"]\n\n"
+    "1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5 0-1\n\n"
+    "[Event \"broken\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 e5 2. Ke3 *\n\n"
+    "[Event \"mate\"]\n[SetUp \"1\"]\n[FEN \"7k/8/6K1/8/8/8/8/1Q6 w - - 0 1\"]\n\n1. Qb8# 1-0\n\n"
+    "[Event \"quiet\"]\n\n1. d4 {kept} d5 2. c4 e6 1/2-1/2\n";
+
+const char BROKEN_MESSAGE[] =
+    "vestral-tools annotate: game 2 (White \"X\", Black \"Y\", Event \"broken\"): move 2. Ke3: illegal move; "
+    "game skipped";
+
+class AnnotateRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!docstest::fileExists(VESTRAL_TOOLS_BINARY)) GTEST_SKIP() << "vestral-tools is not built";
+    ASSERT_FALSE(dir.path().empty());
+    ASSERT_TRUE(docstest::writeFile(path("in.pgn"), GAMES));
+  }
+  std::string path(const std::string& name) const { return dir.path() + "/" + name; }
+  std::string command(const std::string& options) const {
+    return docstest::shellQuote(VESTRAL_TOOLS_BINARY) + " annotate --engine " +
+           docstest::shellQuote(VESTRAL_BINARY) + " --depth 5 " + options;
+  }
+  // Runs the annotator; standard error goes to err.txt.
+  int annotate(const std::string& options) const {
+    return docstest::runCommand(command(options) + " 2>" + docstest::shellQuote(path("err.txt"))).status;
+  }
+
+  docstest::TempDir dir;
+};
+
+// The games of an annotated file, each from its first tag to its end.
+std::vector<std::string> splitGames(const std::string& text) {
+  std::vector<std::string> games;
+  size_t start = 0;
+  for (size_t at = text.find("\n\n[", 0); at != std::string::npos; at = text.find("\n\n[", at + 2)) {
+    games.push_back(text.substr(start, at + 2 - start));
+    start = at + 2;
+  }
+  if (start < text.size()) games.push_back(text.substr(start));
+  return games;
+}
+
+size_t count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(AnnotateRun, MarksTheBlunderAndNamesTheBrokenGame) {
+  const int status = annotate("-j 1 --quiet --summary " + path("one.csv") + " --plot " + path("plots") + " " +
+                              path("in.pgn") + " -o " + path("one.pgn"));
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(docstest::readFile(path("err.txt")), std::string(BROKEN_MESSAGE) + "\n");
+  const std::string out = docstest::readFile(path("one.pgn"));
+  const std::vector<std::string> games = splitGames(out);
+  ASSERT_EQ(games.size(), 3u) << out;
+
+  // The hung queen: a blunder mark, a score after each of the six moves,
+  // and the engine's move as a variation.
+  const std::string& blunder = games[0];
+  EXPECT_NE(blunder.find("[Annotator \"VESTRAL"), std::string::npos) << blunder;
+  EXPECT_EQ(count(blunder, "[%eval "), 6u) << blunder;
+  EXPECT_NE(blunder.find("3. Qxe5+ $4 {[%eval"), std::string::npos) << blunder;
+  EXPECT_NE(blunder.find("(3. "), std::string::npos) << blunder;
+  EXPECT_NE(blunder.find("White: accuracy"), std::string::npos) << blunder;
+  // After the mating move nothing is left to score.
+  EXPECT_NE(games[1].find("1. Qb8# 1-0"), std::string::npos) << games[1];
+  EXPECT_NE(games[2].find("{kept}"), std::string::npos) << games[2];
+
+  // It reads back as the same games.
+  enginetest::ensureEngine();
+  std::istringstream in(out);
+  annotate::PgnReader reader(in);
+  annotate::RawGame raw;
+  std::vector<std::string> lines;
+  while (reader.next(raw)) {
+    annotate::Game g;
+    std::string error;
+    ASSERT_TRUE(annotate::readGame(raw, g, error)) << error;
+    std::string line;
+    for (const annotate::Ply& p : g.plies) line += p.san + " ";
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"e4 e5 Qh5 Nc6 Qxe5+ Nxe5 ", "Qb8# ", "d4 d5 c4 e6 "}));
+
+  const std::string csv = docstest::readFile(path("one.csv"));
+  EXPECT_EQ(count(csv, "\n"), 4u) << csv;
+  EXPECT_NE(csv.find("\n1,Hangs,Takes,0-1,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n3,,,1-0,"), std::string::npos) << csv;
+  const std::string svg = docstest::readFile(path("plots/game-0001.svg"));
+  EXPECT_NE(svg.find("<circle"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("</svg>"), std::string::npos) << svg;
+  EXPECT_TRUE(docstest::fileExists(path("plots/game-0004.svg")));
+
+  // Three engines give the same file, and the summaries on standard error.
+  EXPECT_EQ(
+      annotate("-j 3 --summary " + path("three.csv") + " -o " + path("three.pgn") + " " + path("in.pgn")), 1);
+  EXPECT_EQ(docstest::readFile(path("three.pgn")), out);
+  EXPECT_EQ(docstest::readFile(path("three.csv")), csv);
+  const std::string err = docstest::readFile(path("err.txt"));
+  EXPECT_EQ(count(err, BROKEN_MESSAGE), 1u) << err;
+  EXPECT_EQ(count(err, "White: accuracy"), 3u) << err;
+}
+
+TEST_F(AnnotateRun, UsageErrorsAndHelp) {
+  EXPECT_EQ(annotate("--depth 0 " + path("in.pgn")), 2);
+  EXPECT_EQ(annotate("--shard 3/2 " + path("in.pgn")), 2);
+  EXPECT_EQ(annotate("--depth 4 --movetime 100 " + path("in.pgn")), 2);
+  EXPECT_EQ(annotate(path("missing.pgn")), 2);
+  const docstest::CommandResult help = docstest::runCommand(command("--help"));
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("--shard K/N"), std::string::npos) << help.output;
+}
+
+// An engine that dies in its first search fails that game with a message,
+// and the next game gets a new engine.
+TEST_F(AnnotateRun, AnEngineThatDiesFailsItsGame) {
+  ASSERT_TRUE(
+      docstest::writeFile(path("dies.sh"),
+                          "#!/bin/sh\n[ -e \"$0.ran\" ] && exec " + docstest::shellQuote(VESTRAL_BINARY) +
+                              "\ntouch \"$0.ran\"\nwhile read -r line; do\n  case \"$line\" in\n"
+                              "    uci) echo uciok;;\n    isready) echo readyok;;\n    go*) exit 3;;\n"
+                              "  esac\ndone\n",
+                          true));
+  const std::string options = "-j 1 --quiet --engine " + docstest::shellQuote(path("dies.sh")) + " " +
+                              path("in.pgn") + " -o " + path("out.pgn");
+  EXPECT_EQ(annotate(options), 1);
+  const std::string err = docstest::readFile(path("err.txt"));
+  EXPECT_NE(
+      err.find("game 1 (White \"Hangs\", Black \"Takes\", Event \"blunder\"): the position before move 1. "
+               "e4: the engine stopped (exit status 3); game skipped\n"),
+      std::string::npos)
+      << err;
+  EXPECT_EQ(splitGames(docstest::readFile(path("out.pgn"))).size(), 2u);
+}
+
+// Two shards side by side under GNU parallel; their games, taken in turn,
+// are the unsharded file.
+TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
+  const std::string parallel = docstest::findProgram("parallel");
+  if (parallel.empty())
+    GTEST_SKIP() << "GNU parallel is not installed (sh scripts/ensure-deps.sh parallel installs it)";
+  ASSERT_TRUE(
+      docstest::writeFile(path("all.pgn"), std::string(GAMES) + "\n[Event \"fifth\"]\n\n1. c4 e5 *\n"));
+  ASSERT_EQ(annotate("-j 2 --quiet " + path("all.pgn") + " -o " + path("whole.pgn")), 1);
+  const docstest::CommandResult r = docstest::runCommand(
+      docstest::shellQuote(parallel) + " --will-cite -j 2 " + command("-j 1 --quiet --shard {}/2 ") +
+      docstest::shellQuote(path("all.pgn")) + " -o " + docstest::shellQuote(path("part{}.pgn")) + " ::: 1 2");
+  EXPECT_EQ(r.status, 1) << r.output;  // the broken game is in shard 2
+  const std::vector<std::string> whole = splitGames(docstest::readFile(path("whole.pgn")));
+  const std::vector<std::string> parts[2] = {splitGames(docstest::readFile(path("part1.pgn"))),
+                                             splitGames(docstest::readFile(path("part2.pgn")))};
+  ASSERT_EQ(whole.size(), 4u);
+  // Games 1, 3, 5 are shard 1's; 2 (broken) and 4 are shard 2's.
+  ASSERT_EQ(parts[0].size(), 3u);
+  ASSERT_EQ(parts[1].size(), 1u);
+  EXPECT_EQ(std::vector<std::string>({parts[0][0], parts[0][1], parts[1][0], parts[0][2]}), whole);
+}

@@ -1,0 +1,189 @@
+// vestral-tools annotate: a PGN file in, the same games out with the
+// engine's judgement added. The pieces: a streamed PGN reader that checks
+// the main line with the match runner's game keeper, the arithmetic that
+// turns scores into winning chances, accuracies and move marks, the PGN and
+// SVG writers, and the driver that spreads whole games over engine
+// processes.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace annotate {
+
+// ---------------------------------------------------------------------------
+// Reading PGN
+// ---------------------------------------------------------------------------
+
+struct Tag {
+  std::string name, value;
+};
+
+enum class TokenKind { SYMBOL, MOVE_NUMBER, COMMENT, NAG, OPEN, CLOSE, RESULT };
+
+// One movetext token: a SAN or other symbol, a move number ("12." or
+// "12..."), a comment's text (without braces), a NAG's number ("4"), a
+// parenthesis, or a game termination marker.
+struct Token {
+  TokenKind kind;
+  std::string text;
+};
+
+// A game as the text has it, before any move is checked.
+struct RawGame {
+  int number = 0;  // 1-based position in the input
+  std::vector<Tag> tags;
+  std::vector<Token> tokens;
+  bool ended = false;  // by a termination marker or the next game's tags
+  std::string syntaxError;
+};
+
+// Splits a PGN stream into games, one at a time, reading no further than
+// the game it returns (and the first line of the next). Handles a UTF-8
+// byte order mark, CRLF line ends, "%" escape lines, brace and semicolon
+// comments.
+class PgnReader {
+ public:
+  explicit PgnReader(std::istream& in) : in_(in) {}
+  // The next game; false at the end of the input.
+  bool next(RawGame& game);
+
+ private:
+  bool fill();  // tokenizes the next line into the queue; false at the end
+  void tokenizeLine(const std::string& line);
+
+  // A tag pair, a movetext token, or a syntax error.
+  struct Item {
+    bool isTag = false;
+    Tag tag;
+    Token token{TokenKind::SYMBOL, ""};
+    std::string error;
+  };
+  std::istream& in_;
+  std::vector<Item> queue_;
+  size_t head_ = 0;
+  bool firstLine_ = true;
+  bool inComment_ = false;
+  std::string comment_;
+  int games_ = 0;
+};
+
+// One main-line move with what the source had after it.
+struct Ply {
+  std::string san;               // as the game keeper writes it
+  std::string uci;               // for the engine
+  std::vector<int> nags;         // the source's
+  std::vector<Token> following;  // the source's comments and variations after it
+};
+
+struct Game {
+  int number = 0;
+  std::vector<Tag> tags;
+  std::string startFen;  // six fields
+  bool fromStartPosition = true;
+  int startFullmove = 1;
+  bool blackStarted = false;
+  std::vector<Token> preamble;  // comments before the first move
+  std::vector<Ply> plies;
+  std::string result = "*";  // the termination marker (or the Result tag)
+  // The final position: mated, stalemated, or neither.
+  bool endsInMate = false, endsInStalemate = false;
+
+  std::string tag(const std::string& name) const;
+};
+
+// Checks a raw game's main line on the engine's board and builds the game;
+// false with a one-line reason (naming the move) when it cannot be read.
+bool readGame(const RawGame& raw, Game& game, std::string& error);
+
+// "game 3 (White "A", Black "B", Event "E")" for messages.
+std::string gameLabel(int number, const std::vector<Tag>& tags);
+
+// "12." or "12..." before the move of the given ply of the game.
+std::string moveNumber(const Game& game, size_t ply, bool black);
+
+// ---------------------------------------------------------------------------
+// Scores and judgement
+// ---------------------------------------------------------------------------
+
+// An engine score from White's point of view: centipawns, or moves to mate
+// (positive: White mates).
+struct Score {
+  bool mate = false;
+  int value = 0;
+};
+
+// White's winning chance in percent (0..100), the lichess curve over
+// centipawns capped at +-1000; a mate counts as 100 or 0.
+double whiteWinPercent(const Score& s);
+
+// The accuracy of a move (0..100) from the mover's winning chances in
+// percent before and after it.
+double moveAccuracy(double winBefore, double winAfter);
+
+enum class Mark { NONE, INACCURACY, MISTAKE, BLUNDER };
+
+// The mark of a move by the mover's loss of winning chance in percent
+// points: 5, 10 and 15 (10, 20 and 30 on the -100..100 scale).
+Mark markFor(double winBefore, double winAfter);
+
+int markNag(Mark m);           // 6, 2, 4 (0 for none)
+const char* markName(Mark m);  // "Inaccuracy", ...
+
+// "0.17", "-1.20", "#3", "#-2": the text of an [%eval] command.
+std::string evalText(const Score& s);
+
+// ---------------------------------------------------------------------------
+// The analysis of one game and what is written from it
+// ---------------------------------------------------------------------------
+
+// The engine's answer for one position, from the side to move.
+struct PositionResult {
+  bool mate = false;
+  int value = 0;
+  std::string best;             // UCI
+  std::vector<std::string> pv;  // UCI
+};
+
+struct SideSummary {
+  double accuracy = 0;  // mean over its moves; -1 without moves
+  int inaccuracies = 0, mistakes = 0, blunders = 0;
+};
+
+// Everything worked out from a game and its positions' results.
+struct Judgement {
+  Score start;                 // of the start position, White's view
+  std::vector<Score> scores;   // after each ply, White's view (the mated side's: mate 0)
+  std::vector<bool> hasScore;  // false after a mating move
+  std::vector<Mark> marks;
+  std::vector<std::vector<std::string>> betterLines;  // SAN, from the position before the ply
+  SideSummary white, black;
+};
+
+// Judges a game from the results of its positions (plies + 1, the last one
+// unused when the game ends in mate or stalemate). Converts the better
+// lines to SAN on the engine's board.
+Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results);
+
+struct WriteOptions {
+  bool strip = false;         // drop the source's comments, variations and NAGs
+  std::string annotator;      // the Annotator tag's value
+  std::string summaryPrefix;  // e.g. "vestral depth 12"
+};
+
+// The annotated game as PGN export text (lines of at most 79 characters,
+// a blank line after the tags and after the movetext).
+std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& o);
+
+// The summary as one line of text ("White accuracy 91.2 (...); Black ...").
+std::string summaryText(const Judgement& j);
+
+// The CSV header line and one game's line (both with their line end).
+std::string csvHeader();
+std::string csvLine(const Game& game, const Judgement& j);
+
+// The score plot of a game as an SVG document.
+std::string plotSvg(const Game& game, const Judgement& j);
+
+}  // namespace annotate

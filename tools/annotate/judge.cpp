@@ -1,0 +1,143 @@
+// The annotator's judgement: engine scores as winning chances, the marks
+// for inaccuracies, mistakes and blunders by the chance a move gave away,
+// each side's accuracy, and the engine's better line in SAN. The curves and
+// thresholds are the ones lichess publishes, so that the figures read the
+// same as there.
+#include <cmath>
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "tools/annotate/annotate.h"
+#include "tools/match/match.h"
+
+namespace annotate {
+
+double whiteWinPercent(const Score& s) {
+  if (s.mate) return s.value > 0 ? 100.0 : 0.0;
+  const double cp = s.value > 1000 ? 1000 : s.value < -1000 ? -1000 : s.value;
+  return 50 + 50 * (2 / (1 + std::exp(-0.00368208 * cp)) - 1);
+}
+
+double moveAccuracy(double winBefore, double winAfter) {
+  const double a = 103.1668 * std::exp(-0.04354 * (winBefore - winAfter)) - 3.1669;
+  return a < 0 ? 0 : a > 100 ? 100 : a;
+}
+
+Mark markFor(double winBefore, double winAfter) {
+  const double loss = winBefore - winAfter;
+  if (loss >= 15) return Mark::BLUNDER;
+  if (loss >= 10) return Mark::MISTAKE;
+  if (loss >= 5) return Mark::INACCURACY;
+  return Mark::NONE;
+}
+
+int markNag(Mark m) {
+  switch (m) {
+    case Mark::INACCURACY:
+      return 6;
+    case Mark::MISTAKE:
+      return 2;
+    case Mark::BLUNDER:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+const char* markName(Mark m) {
+  switch (m) {
+    case Mark::INACCURACY:
+      return "Inaccuracy";
+    case Mark::MISTAKE:
+      return "Mistake";
+    case Mark::BLUNDER:
+      return "Blunder";
+    default:
+      return "";
+  }
+}
+
+std::string evalText(const Score& s) {
+  char text[32];
+  if (s.mate)
+    std::snprintf(text, sizeof text, "#%d", s.value);
+  else
+    std::snprintf(text, sizeof text, "%.2f", s.value / 100.0);
+  return text;
+}
+
+// Step 1. Each position's score and White's winning chance; step 2. each
+// move's mark and accuracy from the mover's chances before and after it;
+// step 3. the better lines of the marked moves, played out in SAN from the
+// position before each.
+Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results) {
+  Judgement j;
+  const size_t n = game.plies.size();
+  const auto whiteToMove = [&game](size_t k) { return (k + (game.blackStarted ? 1 : 0)) % 2 == 0; };
+
+  // Step 1.
+  std::vector<double> win(n + 1, 50);
+  std::vector<Score> score(n + 1);
+  std::vector<bool> known(n + 1, true);
+  for (size_t k = 0; k <= n && k < results.size(); ++k) {
+    const int sign = whiteToMove(k) ? 1 : -1;
+    score[k] = {results[k].mate, sign * results[k].value};
+    win[k] = whiteWinPercent(score[k]);
+  }
+  if (game.endsInMate) {
+    known[n] = false;
+    win[n] = whiteToMove(n) ? 0 : 100;
+  } else if (game.endsInStalemate) {
+    score[n] = {};
+    win[n] = 50;
+  }
+
+  j.start = score[0];
+
+  // Step 2.
+  double sum[2] = {0, 0};
+  int count[2] = {0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    const bool white = whiteToMove(i);
+    const double before = white ? win[i] : 100 - win[i];
+    const double after = white ? win[i + 1] : 100 - win[i + 1];
+    // The engine's own choice is not marked, whatever the deeper look at
+    // the next position says.
+    const bool best = i < results.size() && results[i].best == game.plies[i].uci;
+    const Mark m = best ? Mark::NONE : markFor(before, after);
+    j.scores.push_back(score[i + 1]);
+    j.hasScore.push_back(known[i + 1]);
+    j.marks.push_back(m);
+    SideSummary& side = white ? j.white : j.black;
+    side.inaccuracies += m == Mark::INACCURACY;
+    side.mistakes += m == Mark::MISTAKE;
+    side.blunders += m == Mark::BLUNDER;
+    sum[white ? 0 : 1] += moveAccuracy(before, after);
+    ++count[white ? 0 : 1];
+  }
+  j.white.accuracy = count[0] ? sum[0] / count[0] : -1;
+  j.black.accuracy = count[1] ? sum[1] / count[1] : -1;
+
+  // Step 3.
+  j.betterLines.resize(n);
+  match::GameState keeper;
+  if (!match::startGame(keeper, game.startFen)) return j;
+  for (size_t i = 0; i < n; ++i) {
+    if (j.marks[i] != Mark::NONE && i < results.size()) {
+      std::vector<std::string> pv = results[i].pv;
+      if (pv.empty() && !results[i].best.empty()) pv.push_back(results[i].best);
+      match::GameState line = keeper;
+      size_t played = 0;
+      std::string san;
+      while (played < pv.size() && match::playMove(line, pv[played], &san) == match::MoveCheck::LEGAL) {
+        j.betterLines[i].push_back(san);
+        ++played;
+      }
+      for (; played > 0; --played) unmakeMove(currentState->move);
+    }
+    match::playMove(keeper, game.plies[i].uci, nullptr);
+  }
+  return j;
+}
+
+}  // namespace annotate

@@ -1,0 +1,447 @@
+// The annotator's PGN reader. The text is split into tokens line by line
+// and into games token by token, so that a file of any length is read one
+// game at a time; each game's main line is then checked move by move with
+// the match runner's game keeper on the engine's board, which also writes
+// the moves back in SAN. Variations and comments are kept as tokens.
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "movegen/movegen.h"
+#include "tools/annotate/annotate.h"
+#include "tools/match/match.h"
+
+namespace annotate {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(" \t\r\n");
+  return s.substr(a, b - a + 1);
+}
+
+bool isSymbolChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+#=:-/_.", c) != nullptr;
+}
+
+// The NAG number of a suffix annotation ("!" 1 ... "?!" 6), 0 if unknown.
+int suffixNag(const std::string& s) {
+  static const char* const names[] = {"!", "?", "!!", "??", "!?", "?!"};
+  for (int i = 0; i < 6; ++i)
+    if (s == names[i]) return i + 1;
+  return 0;
+}
+
+// A tag pair "[Name "value"]" starting at line[i]; advances i past it.
+bool parseTag(const std::string& line, size_t& i, Tag& tag) {
+  size_t p = i + 1;
+  while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
+  const size_t nameStart = p;
+  while (p < line.size() && (std::isalnum(static_cast<unsigned char>(line[p])) || line[p] == '_')) ++p;
+  tag.name = line.substr(nameStart, p - nameStart);
+  while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
+  if (tag.name.empty() || p >= line.size() || line[p] != '"') return false;
+  tag.value.clear();
+  for (++p; p < line.size() && line[p] != '"'; ++p) {
+    if (line[p] == '\\' && p + 1 < line.size()) ++p;
+    tag.value += line[p];
+  }
+  if (p >= line.size()) return false;
+  ++p;
+  while (p < line.size() && std::isspace(static_cast<unsigned char>(line[p]))) ++p;
+  if (p >= line.size() || line[p] != ']') return false;
+  i = p + 1;
+  return true;
+}
+
+// A SAN (or long algebraic) move taken apart.
+struct SanParts {
+  bool castle = false, longCastle = false;
+  char piece = 'P';
+  int fromFile = -1, fromRank = -1, to = -1;
+  char promotion = 0;
+};
+
+bool parseSan(std::string s, SanParts& p) {
+  while (!s.empty() && std::strchr("+#!?", s.back())) s.pop_back();
+  if (s == "O-O" || s == "0-0") return p.castle = true;
+  if (s == "O-O-O" || s == "0-0-0") return p.castle = p.longCastle = true;
+  if (s.size() >= 3 && std::strchr("NBRQnbrq", s.back()) &&
+      (s[s.size() - 2] == '=' || (s[s.size() - 2] >= '1' && s[s.size() - 2] <= '8'))) {
+    p.promotion = char(std::toupper(static_cast<unsigned char>(s.back())));
+    s.pop_back();
+    if (s.back() == '=') s.pop_back();
+  }
+  if (s.size() < 2) return false;
+  const char file = s[s.size() - 2], rank = s[s.size() - 1];
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
+  p.to = (file - 'a') + 8 * (rank - '1');
+  s.resize(s.size() - 2);
+  size_t i = 0;
+  if (!s.empty() && std::strchr("KQRBNP", s[0])) p.piece = s[i++];
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == 'x' || c == '-' || c == ':') continue;
+    if (c >= 'a' && c <= 'h' && p.fromFile < 0)
+      p.fromFile = c - 'a';
+    else if (c >= '1' && c <= '8' && p.fromRank < 0)
+      p.fromRank = c - '1';
+    else
+      return false;
+  }
+  return true;
+}
+
+// The UCI text of the one legal move the SAN names in the current
+// position; empty with the reason otherwise.
+std::string findMove(const match::GameState& game, const std::string& san, std::string& why) {
+  SanParts p;
+  if (!parseSan(san, p)) {
+    why = "not a move";
+    return "";
+  }
+  computeAttacks();
+  Move list[MOVE_LIST_SIZE];
+  const Move* end = listPseudoLegalMoves(list);
+  std::vector<std::string> found;
+  for (const Move* m = list; m != end; ++m) {
+    const Move word = *m & MOVE_MASK;
+    const int from = moveFrom(word), to = moveTo(word), kind = moveKind(word);
+    if (p.castle) {
+      if (kind != MOVE_CASTLE || (to < from) != p.longCastle) continue;
+    } else {
+      if (" PNKBBRQ"[board.squares[from] & 7] != p.piece || to != p.to) continue;
+      if ((p.fromFile >= 0 && fileOf(from) != p.fromFile) || (p.fromRank >= 0 && rankOf(from) != p.fromRank))
+        continue;
+      const char promotion = kind >= int(MOVE_PROMOTE_KNIGHT) ? "NBRQ"[kind - MOVE_PROMOTE_KNIGHT] : 0;
+      if (promotion != p.promotion) continue;
+    }
+    char text[8];
+    moveText(word, text);
+    bool seen = false;
+    for (const std::string& f : found) seen |= f == text;
+    if (seen) continue;
+    // Step 1. Legal: the game keeper plays it; then it is taken back.
+    match::GameState scratch = game;
+    if (match::playMove(scratch, text, nullptr) != match::MoveCheck::LEGAL) continue;
+    unmakeMove(currentState->move);
+    found.push_back(text);
+  }
+  computeAttacks();
+  if (found.size() == 1) return found[0];
+  why = found.empty() ? "illegal move" : "ambiguous move";
+  return "";
+}
+
+// Sets up a FEN with the game keeper, keeping the engine's diagnostic (which
+// it prints on standard output) out of the annotated output.
+bool startQuietly(match::GameState& game, const std::string& fen, std::string& said) {
+  std::fflush(stdout);
+  FILE* capture = std::tmpfile();
+  const int saved = capture ? dup(1) : -1;
+  if (saved >= 0) dup2(fileno(capture), 1);
+  const bool ok = match::startGame(game, fen);
+  std::fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, 1);
+    close(saved);
+    std::rewind(capture);
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, capture)) said += buffer;
+    said = trim(said);
+  }
+  if (capture) std::fclose(capture);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tokens and games
+// ---------------------------------------------------------------------------
+
+void PgnReader::tokenizeLine(const std::string& text) {
+  std::string line = text;
+  if (firstLine_ && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+  firstLine_ = false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!inComment_ && !line.empty() && line[0] == '%') return;  // an escape line
+  const auto push = [this](TokenKind kind, const std::string& s) {
+    Item item;
+    item.token = {kind, s};
+    queue_.push_back(item);
+  };
+  size_t i = 0;
+  while (i < line.size()) {
+    if (inComment_) {
+      const size_t close = line.find('}', i);
+      if (close == std::string::npos) {
+        comment_ += line.substr(i) + " ";
+        return;
+      }
+      comment_ += line.substr(i, close - i);
+      push(TokenKind::COMMENT, trim(comment_));
+      comment_.clear();
+      inComment_ = false;
+      i = close + 1;
+      continue;
+    }
+    const char c = line[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '{') {
+      inComment_ = true;
+      ++i;
+    } else if (c == ';') {
+      push(TokenKind::COMMENT, trim(line.substr(i + 1)));
+      return;
+    } else if (c == '(' || c == ')') {
+      push(c == '(' ? TokenKind::OPEN : TokenKind::CLOSE, std::string(1, c));
+      ++i;
+    } else if (c == '[') {
+      Tag tag;
+      if (!parseTag(line, i, tag)) {
+        Item item;
+        item.error = "malformed tag pair: " + trim(line.substr(i));
+        queue_.push_back(item);
+        return;
+      }
+      Item item;
+      item.isTag = true;
+      item.tag = tag;
+      queue_.push_back(item);
+    } else if (c == '$') {
+      size_t j = i + 1;
+      while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i + 1) push(TokenKind::NAG, line.substr(i + 1, j - i - 1));
+      i = j;
+    } else if (c == '!' || c == '?') {
+      size_t j = i;
+      while (j < line.size() && (line[j] == '!' || line[j] == '?')) ++j;
+      if (const int nag = suffixNag(line.substr(i, j - i))) push(TokenKind::NAG, std::to_string(nag));
+      i = j;
+    } else if (c == '*') {
+      push(TokenKind::RESULT, "*");
+      ++i;
+    } else if (isSymbolChar(c)) {
+      size_t j = i;
+      while (j < line.size() && isSymbolChar(line[j])) ++j;
+      std::string word = line.substr(i, j - i);
+      i = j;
+      if (word == "1-0" || word == "0-1" || word == "1/2-1/2") {
+        push(TokenKind::RESULT, word);
+        continue;
+      }
+      // A move number, with or without its dots, may be glued to the move.
+      size_t k = 0;
+      while (k < word.size() && std::isdigit(static_cast<unsigned char>(word[k]))) ++k;
+      if (k > 0 && (k == word.size() || word[k] == '.')) {
+        size_t dots = k;
+        while (dots < word.size() && word[dots] == '.') ++dots;
+        push(TokenKind::MOVE_NUMBER, word.substr(0, k) + (dots - k >= 3 ? "..." : "."));
+        word.erase(0, dots);
+      }
+      if (!word.empty()) push(TokenKind::SYMBOL, word);
+    } else {
+      ++i;  // a character PGN has no use for
+    }
+  }
+  if (inComment_) comment_ += " ";
+}
+
+bool PgnReader::fill() {
+  std::string line;
+  if (!std::getline(in_, line)) return false;
+  tokenizeLine(line);
+  return true;
+}
+
+// Step 1. Tags until the first token of the movetext; step 2. tokens until
+// the termination marker outside every variation, or until the tags of the
+// next game (a game without its marker), or the end of the input (a
+// truncated game). Text between games that holds no move is dropped.
+bool PgnReader::next(RawGame& game) {
+  game = RawGame{};
+  int phase = 0;  // 0 nothing yet, 1 tags, 2 movetext
+  int depth = 0;
+  bool hasMoves = false;
+  const auto finish = [&](bool ended) {
+    game.ended = ended;
+    game.number = ++games_;
+    return true;
+  };
+  for (;;) {
+    if (head_ == queue_.size()) {
+      queue_.clear();
+      head_ = 0;
+      if (!fill()) {
+        if (phase == 0 || (game.tags.empty() && !hasMoves)) return false;
+        return finish(false);
+      }
+      continue;
+    }
+    const Item& item = queue_[head_];
+    if (!item.error.empty()) {
+      if (game.syntaxError.empty()) game.syntaxError = item.error;
+      if (phase == 0) phase = 1;
+      ++head_;
+      continue;
+    }
+    if (item.isTag) {
+      if (phase == 2) {
+        if (!game.tags.empty() || hasMoves) return finish(true);
+        game = RawGame{};  // comments between games
+      }
+      phase = 1;
+      game.tags.push_back(item.tag);
+      ++head_;
+      continue;
+    }
+    phase = 2;
+    const Token token = item.token;
+    ++head_;
+    game.tokens.push_back(token);
+    if (token.kind == TokenKind::SYMBOL) hasMoves = true;
+    if (token.kind == TokenKind::OPEN) ++depth;
+    if (token.kind == TokenKind::CLOSE && depth > 0) --depth;
+    if (token.kind == TokenKind::RESULT && depth == 0) return finish(true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Checking a game
+// ---------------------------------------------------------------------------
+
+std::string Game::tag(const std::string& name) const {
+  for (const Tag& t : tags)
+    if (t.name == name) return t.value;
+  return "";
+}
+
+std::string gameLabel(int number, const std::vector<Tag>& tags) {
+  std::string label = "game " + std::to_string(number);
+  std::string named;
+  for (const char* name : {"White", "Black", "Event"}) {
+    for (const Tag& t : tags) {
+      if (t.name != name) continue;
+      named += std::string(named.empty() ? "" : ", ") + name + " \"" + t.value + "\"";
+      break;
+    }
+  }
+  return named.empty() ? label : label + " (" + named + ")";
+}
+
+std::string moveNumber(const Game& game, size_t ply, bool black) {
+  const size_t index = ply + (game.blackStarted ? 1 : 0);
+  return std::to_string(game.startFullmove + index / 2) + (black ? "..." : ".");
+}
+
+bool readGame(const RawGame& raw, Game& game, std::string& error) {
+  game = Game{};
+  game.number = raw.number;
+  game.tags = raw.tags;
+  if (!raw.syntaxError.empty()) {
+    error = raw.syntaxError;
+    return false;
+  }
+
+  // Step 1. The start position: the FEN tag's, else the usual one.
+  match::GameState keeper;
+  const std::string fenTag = game.tag("FEN");
+  std::string fen = fenTag.empty() ? std::string(START_FEN) : match::normalizeFen(fenTag);
+  std::string said;
+  if (fen.empty() || !startQuietly(keeper, fen, said)) {
+    error = "bad FEN tag \"" + fenTag + "\"" + (said.empty() ? "" : " (" + said + ")");
+    return false;
+  }
+  game.startFen = keeper.startFen;
+  game.fromStartPosition = keeper.fromStartPosition;
+  game.startFullmove = keeper.startFullmove;
+  game.blackStarted = keeper.blackStarted;
+
+  // Step 2. The main line move by move; what lies in variations is kept as
+  // it is.
+  int depth = 0;
+  bool resultSeen = false;
+  const auto keep = [&game](const Token& t) {
+    (game.plies.empty() ? game.preamble : game.plies.back().following).push_back(t);
+  };
+  for (const Token& t : raw.tokens) {
+    if (depth > 0) {
+      keep(t);
+      if (t.kind == TokenKind::OPEN) ++depth;
+      if (t.kind == TokenKind::CLOSE) --depth;
+      continue;
+    }
+    switch (t.kind) {
+      case TokenKind::MOVE_NUMBER:
+        break;
+      case TokenKind::SYMBOL: {
+        const size_t ply = game.plies.size();
+        const bool black = (ply + (game.blackStarted ? 1 : 0)) % 2 == 1;
+        const std::string where = "move " + moveNumber(game, ply, black) + " " + t.text;
+        if (match::legalMoveCount() == 0) {
+          error = where + ": the game is already over";
+          return false;
+        }
+        std::string why;
+        const std::string uci = findMove(keeper, t.text, why);
+        if (uci.empty()) {
+          error = where + ": " + why;
+          return false;
+        }
+        Ply p;
+        p.uci = uci;
+        match::playMove(keeper, uci, &p.san);
+        game.plies.push_back(p);
+        break;
+      }
+      case TokenKind::COMMENT:
+        keep(t);
+        break;
+      case TokenKind::NAG:
+        if (!game.plies.empty()) game.plies.back().nags.push_back(std::atoi(t.text.c_str()));
+        break;
+      case TokenKind::OPEN:
+        if (game.plies.empty()) {
+          error = "a variation before the first move";
+          return false;
+        }
+        keep(t);
+        ++depth;
+        break;
+      case TokenKind::CLOSE:
+        error = "a ')' without its '('";
+        return false;
+      case TokenKind::RESULT:
+        game.result = t.text;
+        resultSeen = true;
+        break;
+    }
+  }
+
+  // Step 3. How the text ended, and how the game did.
+  if (!raw.ended || depth > 0) {
+    const size_t n = game.plies.size();
+    std::string after;
+    if (n > 0) {
+      const bool black = (n - 1 + (game.blackStarted ? 1 : 0)) % 2 == 1;
+      after = " after move " + moveNumber(game, n - 1, black) + " " + game.plies.back().san;
+    }
+    error = (raw.ended ? "a variation is not closed" : "the input ends inside the game") + after;
+    return false;
+  }
+  if (!resultSeen && !game.tag("Result").empty()) game.result = game.tag("Result");
+  const match::Ending ending = match::gameEnding(keeper);
+  game.endsInMate = ending.reason == "White mates" || ending.reason == "Black mates";
+  game.endsInStalemate = ending.reason == "Stalemate";
+  return true;
+}
+
+}  // namespace annotate

@@ -1,0 +1,547 @@
+// vestral-tools annotate: reads PGN game by game, has every position of
+// each main line searched by engine processes over UCI (whole games handed
+// to one engine each, every position searched from a new game so that the
+// answer depends on the position and its history alone), and writes the
+// games back in input order with the judgement added. The engine library's
+// board is used by this thread only; the workers talk to their engines.
+#include "tools/annotate/annotate.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "tools/match/match.h"
+#include "tools/tools.h"
+
+namespace annotate {
+
+namespace {
+
+using match::Clock;
+
+struct Options {
+  std::string input = "-", output = "-";
+  std::string engine, summaryPath, plotDir;
+  int depth = 12;
+  long movetimeMs = 0;  // 0: search to depth
+  int jobs = 0;         // 0: one per processor
+  int shardK = 1, shardN = 1;
+  bool strip = false, quiet = false;
+};
+
+const char USAGE[] =
+    "usage: vestral-tools annotate [options] [IN.pgn] [-o OUT.pgn]\n"
+    "  Analyses every position of each game's main line and writes the games back\n"
+    "  with [%eval] scores, $6/$2/$4 marks for inaccuracies, mistakes and blunders,\n"
+    "  the better line of each marked move, and each side's accuracy. IN.pgn and\n"
+    "  OUT.pgn default to standard input and output (\"-\" for either).\n"
+    "  --depth D       search depth per position (default 12; the output is the same\n"
+    "                  on every run)\n"
+    "  --movetime MS   search time per position instead of a depth\n"
+    "  -j, --jobs N    engine processes, each taking whole games (default: one per\n"
+    "                  processor); the output does not depend on N\n"
+    "  -o FILE         the annotated PGN (default: standard output)\n"
+    "  --strip         drop the games' own comments, variations and NAGs\n"
+    "  --summary FILE  one CSV line per game: game number, players, result,\n"
+    "                  accuracies, counts of inaccuracies, mistakes and blunders\n"
+    "  --plot DIR      one SVG score plot per game, DIR/game-NNNN.svg\n"
+    "  --shard K/N     only games K, K+N, K+2N, ... (1 <= K <= N; game 1 is the\n"
+    "                  first of the file), to split a file over machines\n"
+    "  --engine CMD    the UCI engine (default: the vestral next to this program)\n"
+    "  --quiet         no progress line and no summary lines on standard error\n"
+    "  Exit status: 0 when every game was annotated, 1 when a game could not be\n"
+    "  read or analysed (each named on standard error), 2 for a usage error.\n";
+
+int usageError(const std::string& why) {
+  std::fprintf(stderr, "vestral-tools annotate: %s\n%s", why.c_str(), USAGE);
+  return 2;
+}
+
+// A file that cannot be opened or made: the message alone.
+int fileError(const std::string& why) {
+  std::fprintf(stderr, "vestral-tools annotate: %s\n", why.c_str());
+  return 2;
+}
+
+bool parseNumber(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end || errno || v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// The vestral program in the directory of this one.
+std::string defaultEngine() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "vestral";
+  const std::string self(path, size_t(n));
+  return self.substr(0, self.rfind('/') + 1) + "vestral";
+}
+
+// Returns 0 when the options are good, else the exit status (2, or 0 for
+// --help after printing the usage).
+int parseOptions(int argc, char** argv, Options& o, bool& help) {
+  bool inputSeen = false, depthSeen = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return 0;
+    }
+    if (a == "--strip" || a == "--quiet") {
+      (a == "--strip" ? o.strip : o.quiet) = true;
+      continue;
+    }
+    if (a == "-" || a[0] != '-') {
+      if (inputSeen) return usageError("more than one input file: " + a);
+      o.input = a;
+      inputSeen = true;
+      continue;
+    }
+    if (i + 1 >= argc) return usageError(a + " needs a value");
+    const char* v = argv[++i];
+    long n = 0;
+    if (a == "--depth") {
+      if (!parseNumber(v, 1, 100, n)) return usageError("bad depth: " + std::string(v));
+      o.depth = int(n);
+      depthSeen = true;
+    } else if (a == "--movetime") {
+      if (!parseNumber(v, 1, 86400000, n)) return usageError("bad movetime: " + std::string(v));
+      o.movetimeMs = n;
+    } else if (a == "-j" || a == "--jobs") {
+      if (!parseNumber(v, 1, 1024, n)) return usageError("bad number of jobs: " + std::string(v));
+      o.jobs = int(n);
+    } else if (a == "-o" || a == "--output") {
+      o.output = v;
+    } else if (a == "--summary") {
+      o.summaryPath = v;
+    } else if (a == "--plot") {
+      o.plotDir = v;
+    } else if (a == "--engine") {
+      o.engine = v;
+    } else if (a == "--shard") {
+      const char* slash = std::strchr(v, '/');
+      long k = 0, total = 0;
+      if (!slash || !parseNumber(std::string(v, slash).c_str(), 1, INT_MAX, k) ||
+          !parseNumber(slash + 1, 1, INT_MAX, total) || k > total)
+        return usageError("bad shard (K/N with 1 <= K <= N): " + std::string(v));
+      o.shardK = int(k), o.shardN = int(total);
+    } else {
+      return usageError("unknown option " + a);
+    }
+  }
+  if (depthSeen && o.movetimeMs > 0) return usageError("--depth and --movetime exclude each other");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Engines
+// ---------------------------------------------------------------------------
+
+struct Engine {
+  match::EngineProcess process;
+  std::string command, idName;
+};
+
+// Starts the engine and waits for "uciok" and "readyok".
+bool startAndGreet(Engine& e, std::string& error) {
+  if (!match::startEngine(e.process, e.command, -1)) {
+    error = "cannot start the engine " + e.command;
+    return false;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  std::string line;
+  for (const char* step : {"uci", "isready"}) {
+    match::sendLine(e.process, step);
+    const std::string want = step[0] == 'u' ? "uciok" : "readyok";
+    for (;;) {
+      const match::ReadStatus s = match::readLine(e.process, deadline, line);
+      if (s != match::ReadStatus::LINE) {
+        error = "the engine " + e.command + " did not answer \"" + step + "\" (" +
+                (s == match::ReadStatus::END ? match::exitText(e.process) : "no answer in 60 s") + ")";
+        match::stopEngine(e.process, false);
+        return false;
+      }
+      if (line.rfind("id name ", 0) == 0) e.idName = line.substr(8);
+      if (line == want) break;
+    }
+  }
+  return true;
+}
+
+// Reads the last scored info line and the best move of one search; the
+// engine is asked from a new game so that no table of an earlier search
+// changes the answer.
+bool searchPosition(Engine& e, const std::string& position, const std::string& go, long timeoutMs,
+                    PositionResult& r, std::string& error) {
+  r = PositionResult{};
+  if (!match::sendLine(e.process, "ucinewgame") || !match::sendLine(e.process, position) ||
+      !match::sendLine(e.process, go)) {
+    error = "the engine stopped (" + match::exitText(e.process) + ")";
+    return false;
+  }
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool scored = false, exact = false;
+  std::string line;
+  for (;;) {
+    const match::ReadStatus s = match::readLine(e.process, deadline, line);
+    if (s != match::ReadStatus::LINE) {
+      error = s == match::ReadStatus::END ? "the engine stopped (" + match::exitText(e.process) + ")"
+                                          : "the engine did not finish its search in time";
+      if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
+      return false;
+    }
+    // A diagnostic means no search follows.
+    if (line.rfind("NYET", 0) == 0) {
+      error = "the engine refused the position: " + line;
+      return false;
+    }
+    std::istringstream words(line);
+    std::string w;
+    words >> w;
+    if (w == "bestmove") {
+      words >> r.best;
+      if (r.best == "NULL" || r.best == "(none)" || r.best == "0000") r.best.clear();
+      if (!scored) {
+        error = "the engine gave no score";
+        return false;
+      }
+      return true;
+    }
+    if (w != "info" || line.find(" score ") == std::string::npos || line.rfind("info string", 0) == 0)
+      continue;
+    PositionResult info;
+    bool hasScore = false, bound = false;
+    while (words >> w) {
+      if (w == "score") {
+        std::string kind;
+        words >> kind >> info.value;
+        info.mate = kind == "mate";
+        hasScore = kind == "mate" || kind == "cp";
+      } else if (w == "lowerbound" || w == "upperbound") {
+        bound = true;
+      } else if (w == "pv") {
+        while (words >> w) info.pv.push_back(w);
+      }
+    }
+    // A bound from an unfinished window stands only until an exact score.
+    if (!hasScore) continue;
+    if (!bound || !exact) r = info;
+    exact |= !bound;
+    scored = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Games in flight
+// ---------------------------------------------------------------------------
+
+struct Task {
+  Game game;
+  std::vector<std::string> positions;  // "position ..." lines; empty: not searched
+  std::vector<PositionResult> results;
+  std::string error;
+  bool done = false;
+};
+
+struct Pool {
+  std::mutex mutex;
+  std::condition_variable work, finished;
+  std::deque<Task*> queue;
+  bool closing = false;
+  std::atomic<long> positionsDone{0};
+};
+
+// One worker: takes whole games and searches their positions in order with
+// its engine, which it starts again after a failure.
+void worker(Pool& pool, Engine& engine, std::string go, long timeoutMs) {
+  for (;;) {
+    Task* task = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(pool.mutex);
+      pool.work.wait(lock, [&pool] { return pool.closing || !pool.queue.empty(); });
+      if (pool.queue.empty()) return;
+      task = pool.queue.front();
+      pool.queue.pop_front();
+    }
+    std::string error;
+    task->results.resize(task->positions.size());
+    for (size_t k = 0; k < task->positions.size() && error.empty(); ++k) {
+      if (task->positions[k].empty()) continue;
+      if (!engine.process.running && !startAndGreet(engine, error)) break;
+      if (!searchPosition(engine, task->positions[k], go, timeoutMs, task->results[k], error)) {
+        match::stopEngine(engine.process, false);
+        const Game& g = task->game;
+        if (k < g.plies.size()) {
+          const bool black = (k + (g.blackStarted ? 1 : 0)) % 2 == 1;
+          error = "the position before move " + moveNumber(g, k, black) + " " + g.plies[k].san + ": " + error;
+        } else {
+          error = "the final position: " + error;
+        }
+        break;
+      }
+      ++pool.positionsDone;
+    }
+    {
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      task->error = error;
+      task->done = true;
+    }
+    pool.finished.notify_all();
+  }
+}
+
+// The "position" line of every position of the main line; the final one
+// stays empty when the game ends in mate or stalemate.
+std::vector<std::string> positionLines(const Game& game) {
+  const std::string base = game.fromStartPosition ? "position startpos" : "position fen " + game.startFen;
+  std::vector<std::string> lines;
+  std::string moves;
+  for (size_t k = 0; k <= game.plies.size(); ++k) {
+    if (k > 0) moves += " " + game.plies[k - 1].uci;
+    lines.push_back(moves.empty() ? base : base + " moves" + moves);
+  }
+  if (game.endsInMate || game.endsInStalemate) lines.back().clear();
+  return lines;
+}
+
+std::string clockText(double seconds) {
+  const long s = long(seconds + 0.5);
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+bool inShard(int number, const Options& o) { return (number - 1) % o.shardN == o.shardK - 1; }
+
+// The number of games of the shard in a file, for the progress line; -1
+// when the input is not a file that can be read twice.
+long countGames(const Options& o) {
+  if (o.input == "-") return -1;
+  std::ifstream in(o.input, std::ios::binary);
+  if (!in) return -1;
+  PgnReader reader(in);
+  RawGame raw;
+  long n = 0;
+  while (reader.next(raw)) n += inShard(raw.number, o);
+  return n;
+}
+
+}  // namespace
+
+// Step 1. Options, files and engines; step 2. games read, queued and
+// written in input order, with the progress line; step 3. the engines
+// stopped.
+int run(int argc, char** argv) {
+  // Step 1.
+  Options o;
+  bool help = false;
+  if (const int status = parseOptions(argc, argv, o, help)) return status;
+  if (help) {
+    std::fputs(USAGE, stdout);
+    return 0;
+  }
+  if (o.engine.empty()) o.engine = defaultEngine();
+  if (o.jobs == 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    o.jobs = cores ? int(cores) : 1;
+  }
+  signal(SIGPIPE, SIG_IGN);
+
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (o.input != "-") {
+    file.open(o.input, std::ios::binary);
+    if (!file) return fileError("cannot open " + o.input + ": " + std::strerror(errno));
+    in = &file;
+  }
+  FILE* out = stdout;
+  if (o.output != "-") {
+    out = std::fopen(o.output.c_str(), "wb");
+    if (!out) return fileError("cannot write " + o.output + ": " + std::strerror(errno));
+  }
+  FILE* summary = nullptr;
+  if (!o.summaryPath.empty()) {
+    summary = std::fopen(o.summaryPath.c_str(), "wb");
+    if (!summary) return fileError("cannot write " + o.summaryPath + ": " + std::strerror(errno));
+    std::fputs(csvHeader().c_str(), summary);
+  }
+  if (!o.plotDir.empty() && mkdir(o.plotDir.c_str(), 0777) != 0 && errno != EEXIST)
+    return fileError("cannot make the directory " + o.plotDir + ": " + std::strerror(errno));
+
+  std::vector<std::unique_ptr<Engine>> engines;
+  for (int i = 0; i < o.jobs; ++i) {
+    engines.push_back(std::make_unique<Engine>());
+    engines.back()->command = o.engine;
+    std::string error;
+    if (!startAndGreet(*engines.back(), error)) {
+      std::fprintf(stderr, "vestral-tools annotate: %s\n", error.c_str());
+      for (auto& e : engines) match::stopEngine(e->process, true);
+      return 1;
+    }
+  }
+  const std::string searchText =
+      o.movetimeMs > 0 ? std::to_string(o.movetimeMs) + " ms a position" : "depth " + std::to_string(o.depth);
+  WriteOptions w;
+  w.strip = o.strip;
+  w.annotator = engines[0]->idName.empty() ? o.engine : engines[0]->idName;
+  w.annotator += ", " + searchText;
+  w.summaryPrefix = w.annotator;
+  const std::string go = o.movetimeMs > 0 ? "go movetime " + std::to_string(o.movetimeMs)
+                                          : "go depth " + std::to_string(o.depth);
+  const long timeoutMs = o.movetimeMs > 0 ? o.movetimeMs + 60000 : 3600000;
+
+  const bool progress = !o.quiet && isatty(2);
+  const long total = progress ? countGames(o) : -1;
+
+  Pool pool;
+  std::vector<std::thread> threads;
+  for (auto& e : engines) threads.emplace_back(worker, std::ref(pool), std::ref(*e), go, timeoutMs);
+
+  // Step 2.
+  PgnReader reader(*in);
+  std::deque<std::unique_ptr<Task>> inOrder;
+  const size_t inFlight = size_t(o.jobs) * 2 + 2;
+  bool more = true, anyFailed = false;
+  long gamesDone = 0, gamesRead = 0, positionsQueued = 0, failedGames = 0;
+  const Clock::time_point started = Clock::now();
+  bool progressShown = false;
+  const auto clearProgress = [&progressShown] {
+    if (progressShown) std::fputs("\r\033[K", stderr);
+    progressShown = false;
+  };
+  for (;;) {
+    while (more && inOrder.size() < inFlight) {
+      RawGame raw;
+      if (!reader.next(raw)) {
+        more = false;
+        break;
+      }
+      if (!inShard(raw.number, o)) continue;
+      ++gamesRead;
+      auto task = std::make_unique<Task>();
+      std::string error;
+      if (!readGame(raw, task->game, error)) {
+        clearProgress();
+        std::fprintf(stderr, "vestral-tools annotate: %s: %s; game skipped\n",
+                     gameLabel(raw.number, raw.tags).c_str(), error.c_str());
+        anyFailed = true;
+        ++gamesDone;
+        ++failedGames;
+        continue;
+      }
+      task->positions = positionLines(task->game);
+      positionsQueued += long(task->positions.size());
+      std::lock_guard<std::mutex> lock(pool.mutex);
+      pool.queue.push_back(task.get());
+      inOrder.push_back(std::move(task));
+      pool.work.notify_one();
+    }
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (inOrder.empty() || !inOrder.front()->done) break;
+      }
+      Task& t = *inOrder.front();
+      ++gamesDone;
+      if (!t.error.empty()) {
+        clearProgress();
+        std::fprintf(stderr, "vestral-tools annotate: %s: %s; game skipped\n",
+                     gameLabel(t.game.number, t.game.tags).c_str(), t.error.c_str());
+        anyFailed = true;
+        ++failedGames;
+      } else {
+        const Judgement j = judgeGame(t.game, t.results);
+        std::fputs(writeGame(t.game, j, w).c_str(), out);
+        std::fflush(out);
+        if (summary) std::fputs(csvLine(t.game, j).c_str(), summary);
+        if (!o.plotDir.empty()) {
+          char name[32];
+          std::snprintf(name, sizeof name, "/game-%04d.svg", t.game.number);
+          std::ofstream svg(o.plotDir + name, std::ios::binary);
+          svg << plotSvg(t.game, j);
+          if (!svg) {
+            std::fprintf(stderr, "vestral-tools annotate: cannot write %s%s\n", o.plotDir.c_str(), name);
+            anyFailed = true;
+          }
+        }
+        if (!o.quiet) {
+          clearProgress();
+          std::fprintf(stderr, "%s %s: %s\n", gameLabel(t.game.number, t.game.tags).c_str(),
+                       t.game.result.c_str(), summaryText(j).c_str());
+        }
+      }
+      inOrder.pop_front();
+    }
+    if (!more && inOrder.empty()) break;
+    if (progress) {
+      const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+      const long done = pool.positionsDone;
+      const double rate = elapsed > 0 ? done / elapsed : 0;
+      std::string line = "annotate: " + std::to_string(gamesDone) + "/" +
+                         (total >= 0 ? std::to_string(total) : std::string("?")) + " games";
+      char figure[64];
+      std::snprintf(figure, sizeof figure, ", %.1f positions/s", rate);
+      line += figure;
+      if (total >= 0 && rate > 0 && gamesRead > 0) {
+        const double perGame = double(positionsQueued) / double(gamesRead);
+        const double left = double(positionsQueued - done) + double(total - gamesRead) * perGame;
+        line += ", " + clockText(left / rate) + " left";
+      }
+      std::fprintf(stderr, "\r%s\033[K", line.c_str());
+      progressShown = true;
+    }
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    pool.finished.wait_for(lock, std::chrono::milliseconds(250),
+                           [&inOrder] { return !inOrder.empty() && inOrder.front()->done; });
+  }
+  clearProgress();
+  if (!o.quiet) {
+    const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+    const long done = pool.positionsDone;
+    std::fprintf(stderr, "annotated %ld of %ld games: %ld positions in %.1f s (%.1f positions/s, %d jobs)\n",
+                 gamesDone - failedGames, gamesRead, done, elapsed, elapsed > 0 ? done / elapsed : 0.0,
+                 o.jobs);
+  }
+
+  // Step 3.
+  {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.closing = true;
+  }
+  pool.work.notify_all();
+  for (std::thread& t : threads) t.join();
+  for (auto& e : engines) match::stopEngine(e->process, true);
+  if (summary && std::fclose(summary) != 0) anyFailed = true;
+  if (out != stdout && std::fclose(out) != 0) {
+    std::fprintf(stderr, "vestral-tools annotate: cannot write %s\n", o.output.c_str());
+    anyFailed = true;
+  }
+  return anyFailed ? 1 : 0;
+}
+
+}  // namespace annotate
+
+int annotateMain(int argc, char** argv) { return annotate::run(argc, argv); }
