@@ -328,7 +328,9 @@ web:
 	@sh scripts/ensure-deps.sh web
 	@$(call configure,$(WASM_BUILD),-DCMAKE_BUILD_TYPE=Release -DVESTRAL_TESTS=OFF,emcmake)
 	@$(call build,$(WASM_BUILD),vestral vestral-tools)
-	@sh web/build.sh $(WASM_BUILD) $(WEB_OUT)
+	@$(call configure,$(WASM_BUILD)-simd,-DCMAKE_BUILD_TYPE=Release -DVESTRAL_TESTS=OFF -DVESTRAL_WASM_SIMD=ON,emcmake)
+	@$(call build,$(WASM_BUILD)-simd,vestral vestral-tools)
+	@sh web/build.sh $(WASM_BUILD) $(WEB_OUT) $(WASM_BUILD)-simd
 
 web-serve: web
 	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)

@@ -2,12 +2,20 @@
 # Lays out the page in the output directory: the page's own files, the
 # engine's WebAssembly build, and the two packages it uses (installed from
 # package-lock.json by npm ci when missing or out of date).
-#   web/build.sh <wasm build directory> <output directory>
+#   web/build.sh <wasm build directory> <output directory> [<SIMD build directory>]
+# The SIMD build's programs go beside the plain ones as vestral-simd.wasm
+# and vestral-tools-simd.wasm; the two builds must share their JavaScript.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 wasm=$1
 out=$2
+simd=$3
 [ -f "$wasm/vestral.wasm" ] && [ -f "$wasm/vestral-tools.wasm" ] || { echo "web/build.sh: no WebAssembly build in $wasm" >&2; exit 1; }
+if [ -n "$simd" ]; then
+  for p in vestral vestral-tools; do
+    cmp -s "$wasm/$p.js" "$simd/$p.js" || { echo "web/build.sh: $simd/$p.js is not the plain build's" >&2; exit 1; }
+  done
+fi
 
 if [ ! -f "$here/node_modules/.package-lock.json" ] || [ "$here/package-lock.json" -nt "$here/node_modules/.package-lock.json" ]; then
   (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
@@ -17,6 +25,11 @@ rm -rf "$out/vendor"
 mkdir -p "$out/vendor/cm-chessboard"
 cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$out/"
 cp "$wasm"/vestral.js "$wasm"/vestral.wasm "$wasm"/vestral-tools.js "$wasm"/vestral-tools.wasm "$out/"
+rm -f "$out/vestral-simd.wasm" "$out/vestral-tools-simd.wasm"
+if [ -n "$simd" ]; then
+  cp "$simd/vestral.wasm" "$out/vestral-simd.wasm"
+  cp "$simd/vestral-tools.wasm" "$out/vestral-tools-simd.wasm"
+fi
 cp "$here/node_modules/chess.js/dist/esm/chess.js" "$out/vendor/chess.js"
 cp -R "$here/node_modules/cm-chessboard/src" "$here/node_modules/cm-chessboard/assets" "$out/vendor/cm-chessboard/"
 cp "$here/node_modules/cm-chessboard/LICENSE" "$out/vendor/cm-chessboard/LICENSE"

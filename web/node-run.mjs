@@ -2,10 +2,13 @@
 // the same shared command ring as in the page: a UCI engine on standard
 // input and output like the native program (for tests, and for a GUI or
 // the match runner on a machine with Node.js only).
-//   node web/node-run.mjs [directory]                  the engine
-//   node web/node-run.mjs [directory] tools bench 8    vestral-tools
-// The directory holds vestral.js and vestral.wasm (default: this file's).
-import { readFileSync } from "node:fs";
+//   node web/node-run.mjs [--plain] [directory]                  the engine
+//   node web/node-run.mjs [--plain] [directory] tools bench 8    vestral-tools
+// The directory holds vestral.js and vestral.wasm (default: this file's),
+// and beside them the SIMD build's vestral-simd.wasm, which is run when it
+// is there (Node.js has WebAssembly SIMD) unless --plain asks for the plain
+// build.
+import { existsSync, readFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
@@ -13,7 +16,9 @@ import { Worker } from "node:worker_threads";
 import { CommandRing } from "./ring.js";
 
 const here = dirname(fileURLToPath(import.meta.url));
-const [directory = here, program, ...args] = process.argv.slice(2);
+const argv = process.argv.slice(2);
+const plain = argv[0] === "--plain";
+const [directory = here, program, ...args] = plain ? argv.slice(1) : argv;
 const tools = program === "tools";
 const name = tools ? "vestral-tools" : "vestral";
 
@@ -38,7 +43,7 @@ const worker = new Worker(workerSource, {
   eval: true,
   workerData: {
     script: join(base, `${name}.js`),
-    wasm: readFileSync(join(base, `${name}.wasm`)),
+    wasm: readFileSync(join(base, !plain && existsSync(join(base, `${name}-simd.wasm`)) ? `${name}-simd.wasm` : `${name}.wasm`)),
     ring: ring && ring.buffer,
     args,
   },

@@ -24,10 +24,13 @@ function signature(output) {
 // The clock-dependent fields of an info line (time, nps, cpuload) dropped.
 const timeless = (line) => line.replace(/ (time|nps|cpuload) \d+/g, "");
 
-test("bench 8 in WebAssembly prints the native signature", { skip }, () => {
+test("bench 8 in WebAssembly prints the native signature, with and without SIMD", { skip }, () => {
   const native = execFileSync(NATIVE_TOOLS, ["bench", "8"], { encoding: "utf8" });
-  const wasm = execFileSync(process.execPath, [join(WEB, "node-run.mjs"), WEB, "tools", "bench", "8"], { encoding: "utf8" });
-  assert.equal(signature(wasm), signature(native));
+  for (const plain of [[], ["--plain"]]) {
+    const node = [join(WEB, "node-run.mjs"), ...plain, WEB, "tools", "bench", "8"];
+    const wasm = execFileSync(process.execPath, node, { encoding: "utf8" });
+    assert.equal(signature(wasm), signature(native), plain.join(""));
+  }
 });
 
 test("a UCI session reads alike from both builds", { skip }, async () => {
