@@ -122,7 +122,7 @@ void runSearch() {
   // the root has one.
   if (bestMove == 0) bestMove = int(fallbackMove());
 
-  // Steps 10-11.
+  // Steps 10-11. The final info line, always exact, and the best move.
   printInfo(currentTimeMicros() - searchStartTime, -32767, bestScore, 32767);
   printBestMove();
 }

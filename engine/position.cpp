@@ -129,7 +129,7 @@ void playMoveList(const char* text) {
     Move list[MOVE_LIST_SIZE];
     listPseudoLegalMoves(list);
 
-    // Steps 3-5.
+    // Steps 3-5. The move word the text names (none for a malformed text).
     const Move word = moveFromText(token, length);
     if (word == 0) rejectMove(token, length);
 

@@ -75,7 +75,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
   const size_t n = game.plies.size();
   const auto whiteToMove = [&game](size_t k) { return (k + (game.blackStarted ? 1 : 0)) % 2 == 0; };
 
-  // Step 1.
+  // Step 1. Each position's score and White's winning chance.
   std::vector<double> win(n + 1, 50);
   std::vector<Score> score(n + 1);
   std::vector<bool> known(n + 1, true);
@@ -94,7 +94,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
 
   j.start = score[0];
 
-  // Step 2.
+  // Step 2. Each move's mark and accuracy.
   double sum[2] = {0, 0};
   int count[2] = {0, 0};
   for (size_t i = 0; i < n; ++i) {
@@ -118,7 +118,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
   j.white.accuracy = count[0] ? sum[0] / count[0] : -1;
   j.black.accuracy = count[1] ? sum[1] / count[1] : -1;
 
-  // Step 3.
+  // Step 3. The better lines of the marked moves, in SAN.
   j.betterLines.resize(n);
   match::GameState keeper;
   if (!match::startGame(keeper, game.startFen)) return j;

@@ -117,7 +117,7 @@ std::string summaryText(const Judgement& j) {
 // the source's comments and variations, and the better line; step 4. the
 // termination marker.
 std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& o) {
-  // Step 1.
+  // Step 1. The tags, with the Annotator's.
   std::string text;
   bool annotatorSeen = false;
   for (const Tag& t : game.tags) {
@@ -128,7 +128,7 @@ std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& 
   if (!annotatorSeen) text += tagLine("Annotator", o.annotator);
   text += "\n";
 
-  // Step 2.
+  // Step 2. The summary and what came before the first move.
   Lines out;
   out.comment((o.summaryPrefix.empty() ? "" : o.summaryPrefix + ". ") + summaryText(j));
   bool needNumber = true;  // a black move after a comment or variation
@@ -149,7 +149,7 @@ std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& 
   };
   if (!o.strip) source(game.preamble);
 
-  // Step 3.
+  // Step 3. Each move with its marks, score, comments, variations and better line.
   for (size_t i = 0; i < game.plies.size(); ++i) {
     const Ply& p = game.plies[i];
     const bool black = blackMoves(game, i);
@@ -184,7 +184,7 @@ std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& 
     }
   }
 
-  // Step 4.
+  // Step 4. The termination marker.
   out.word(game.result);
   return text + out.finish() + "\n";
 }
