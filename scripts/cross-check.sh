@@ -4,7 +4,9 @@
 # suite to a short depth, and one UCI session through pipes (uci, isready,
 # position, go depth, go infinite answered by isready and stop within
 # STOP_LIMIT_MS, a search on a clock, quit with exit status 1, and every
-# output line ending in "\n" alone).
+# output line ending in "\n" alone); and the annotator on a short game at
+# a small depth, its engine processes started by the cross-built
+# vestral-tools itself, giving the native build's output.
 #   cross-check.sh <name> <native-tools> <engine> <tools> [emulator command ...]
 # Under wine the engine's input is a Linux pipe, which wine's PeekNamedPipe
 # cannot look into: the engine then reads it through its input thread. The
@@ -91,3 +93,23 @@ grep -v '^info ' "$dir/out" | grep '^bestmove' | while read -r _ move _; do
   echo "$move" | grep -Eq '^[a-h][1-8][a-h][1-8][qrbn]?$' || fail "bestmove $move"
 done
 echo "cross-check $name: ok (session of $(wc -l <"$dir/out") lines, quit status 1)"
+
+# 4. The annotator: a hung queen marked $4, a score after every move, and
+# the same file as the native build's. The Windows program starts the
+# vestral.exe beside it; another Linux's engine is started through the
+# emulator.
+printf '%s\n' '[Event "cross"]' '' '1. e4 e5 2. Qh5 Nc6 3. Qxe5+ Nxe5 0-1' >"$dir/game.pgn"
+"$native" annotate --depth 5 -j 2 --quiet "$dir/game.pgn" -o "$dir/native.pgn"
+if [ "$name" = windows ]; then
+  "$@" "$tools" annotate --depth 5 -j 2 --quiet "$dir/game.pgn" -o "$dir/annotated.pgn" ||
+    fail "annotate exit status $?"
+else
+  "$@" "$tools" annotate --engine "$* $engine" --depth 5 -j 2 --quiet "$dir/game.pgn" -o "$dir/annotated.pgn" ||
+    fail "annotate exit status $?"
+fi
+evals=$(grep -o '\[%eval ' "$dir/annotated.pgn" | wc -l)
+[ "$evals" -eq 6 ] || fail "annotate wrote $evals scores, not 6: $(cat "$dir/annotated.pgn")"
+grep -q 'Qxe5+ \$4 ' "$dir/annotated.pgn" || fail "annotate did not mark 3. Qxe5+ \$4: $(cat "$dir/annotated.pgn")"
+cmp -s "$dir/native.pgn" "$dir/annotated.pgn" || fail "annotate output differs from the native build's:
+$(diff "$dir/native.pgn" "$dir/annotated.pgn")"
+echo "cross-check $name: annotate ok (depth 5: $evals scores, 3. Qxe5+ \$4, the native build's output)"

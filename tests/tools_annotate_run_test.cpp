@@ -4,6 +4,9 @@
 // once on standard error while the others are annotated, the same output
 // whatever the number of engine processes, the CSV summary and the plots,
 // and two shards run by GNU parallel that merge into the unsharded output.
+// The Windows build runs the first two under wine, through CreateProcess,
+// and skips the others: the dying engine is a shell script, and GNU
+// parallel runs its commands through a POSIX shell.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -39,9 +42,20 @@ class AnnotateRun : public ::testing::Test {
     return docstest::shellQuote(VESTRAL_TOOLS_BINARY) + " annotate --engine " +
            docstest::shellQuote(VESTRAL_BINARY) + " --depth 5 " + options;
   }
-  // Runs the annotator; standard error goes to err.txt.
+  // Runs the annotator; standard error goes to err.txt (on Windows its
+  // standard output too, which these runs leave empty or do not read, and
+  // with the text streams' CRLF line ends made LF).
   int annotate(const std::string& options) const {
+#ifdef _WIN32
+    const docstest::CommandResult r = docstest::runCommand(command(options));
+    std::string text;
+    for (size_t k = 0; k < r.output.size(); ++k)
+      if (r.output[k] != '\r' || k + 1 >= r.output.size() || r.output[k + 1] != '\n') text += r.output[k];
+    docstest::writeFile(path("err.txt"), text);
+    return r.status;
+#else
     return docstest::runCommand(command(options) + " 2>" + docstest::shellQuote(path("err.txt"))).status;
+#endif
   }
 
   docstest::TempDir dir;
@@ -136,6 +150,9 @@ TEST_F(AnnotateRun, UsageErrorsAndHelp) {
 // An engine that dies in its first search fails that game with a message,
 // and the next game gets a new engine.
 TEST_F(AnnotateRun, AnEngineThatDiesFailsItsGame) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the dying engine is a POSIX shell script";
+#endif
   ASSERT_TRUE(
       docstest::writeFile(path("dies.sh"),
                           "#!/bin/sh\n[ -e \"$0.ran\" ] && exec " + docstest::shellQuote(VESTRAL_BINARY) +
@@ -158,6 +175,9 @@ TEST_F(AnnotateRun, AnEngineThatDiesFailsItsGame) {
 // Two shards side by side under GNU parallel; their games, taken in turn,
 // are the unsharded file.
 TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
+#ifdef _WIN32
+  GTEST_SKIP() << "GNU parallel runs the shards through a POSIX shell";
+#endif
   const std::string parallel = docstest::findProgram("parallel");
   if (parallel.empty())
     GTEST_SKIP() << "GNU parallel is not installed (sh scripts/ensure-deps.sh parallel installs it)";

@@ -3,9 +3,10 @@
 // endings), the child engine process, one game with its clocks, the PGN
 // text, the score and Elo arithmetic, and the runner that spreads the games
 // over worker processes. The game keeper (rules.cpp), the PGN and Elo
-// reports (report.cpp) and the tallies (tally.cpp) run on any system; the
-// child engines, the games and the runner are built on POSIX processes and
-// pipes (posix/), and the Windows build has a stand-in instead (windows/).
+// reports (report.cpp) and the tallies (tally.cpp) run on any system. The
+// child engine process has a form for each system (posix/, windows/); the
+// games and the runner are built on POSIX processes and pipes (posix/), and
+// the Windows build has a stand-in for them instead (windows/).
 #pragma once
 
 #include <sys/types.h>
@@ -95,19 +96,28 @@ struct TrafficLog {
 
 struct EngineProcess {
   pid_t pid = -1;
+#ifdef _WIN32
+  // The process and its pipe ends as Windows handles (HANDLE is void*).
+  void* process = nullptr;
+  void* toEngine = nullptr;
+  void* fromEngine = nullptr;
+#else
   int toEngine = -1;
   int fromEngine = -1;
+#endif
   std::string pending;   // read but not yet returned
   std::string lastNyet;  // the last diagnostic line of the engine, if any
   bool running = false;
-  int waitStatus = 0;  // after it ended
+  int waitStatus = 0;  // after it ended (on Windows its exit code)
   bool reaped = false;
 };
 
 enum class ReadStatus { LINE, TIMEOUT, END };
 
-// Starts "sh -c 'exec <command>'" with pipes for standard input and output;
-// stderrFd (or /dev/null when negative) takes its standard error.
+// Starts "sh -c 'exec <command>'" (on Windows the command line itself, its
+// first word the program, quoted when it holds spaces) with pipes for
+// standard input and output; stderrFd (or /dev/null, NUL, when negative)
+// takes its standard error.
 bool startEngine(EngineProcess& e, const std::string& command, int stderrFd);
 bool sendLine(EngineProcess& e, const std::string& line);
 // The next line (without its line end) before the deadline.
@@ -120,6 +130,7 @@ std::string exitText(EngineProcess& e);
 // Time the process's threads spent on a processor and waiting for one, in
 // microseconds, from the scheduler's statistics; false when unknown. Tells an
 // engine that overran its clock from one that was kept off the processor.
+// Always false on Windows.
 bool schedulerTimes(pid_t pid, int64_t& runUs, int64_t& waitUs);
 
 // ---------------------------------------------------------------------------

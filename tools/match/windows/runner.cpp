@@ -1,7 +1,8 @@
-// vestral-tools match on Windows: the match runner drives its engines and
-// worker processes through POSIX pipes, fork and poll, which Windows lacks.
-// The Windows build of the engine is played from a Linux runner instead,
-// started through a wrapper command such as wine.
+// vestral-tools match on Windows: the match runner plays its games in
+// worker processes made by fork and watched through POSIX pipes and poll,
+// which Windows lacks (its child engines have a Windows form, which the
+// annotator uses). The Windows build of the engine is played from a Linux
+// runner instead, started through a wrapper command such as wine.
 #include <cstdio>
 
 #include "tools/tools.h"
