@@ -393,7 +393,7 @@ long countGames(const Options& o) {
 // written in input order, with the progress line; step 3. the engines
 // stopped.
 int run(int argc, char** argv) {
-  // Step 1.
+  // Step 1. Options, files and engines.
   Options o;
   bool help = false;
   if (const int status = parseOptions(argc, argv, o, help)) return status;
@@ -460,7 +460,7 @@ int run(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (auto& e : engines) threads.emplace_back(worker, std::ref(pool), std::ref(*e), go, timeoutMs);
 
-  // Step 2.
+  // Step 2. Games read, queued and written in input order.
   PgnReader reader(*in);
   std::deque<std::unique_ptr<Task>> inOrder;
   const size_t inFlight = size_t(o.jobs) * 2 + 2;
@@ -566,7 +566,7 @@ int run(int argc, char** argv) {
                  o.jobs);
   }
 
-  // Step 3.
+  // Step 3. The engines stopped.
   {
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.closing = true;
