@@ -35,7 +35,8 @@ export async function startAnalysis() {
   const search = page.engine.go(positionCommand(plies), "go infinite", (info) => {
     if (analysis.fen !== fen || info.depth === undefined || !info.pv) return;
     const score = whiteScore(info.score, side);
-    analysis.rows.set(info.depth, { depth: info.depth, seldepth: info.seldepth, score, nodes: info.nodes, nps: info.nps, pv: pvToSan(fen, info.pv) });
+    const best = info.pv[0];
+    analysis.rows.set(info.depth, { depth: info.depth, seldepth: info.seldepth, score, nodes: info.nodes, nps: info.nps, pv: pvToSan(fen, info.pv), best });
     if (score && !info.score.bound) analysisHooks.showEval(score);
     analysisHooks.redrawAnalysis();
   });

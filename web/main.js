@@ -4,6 +4,7 @@
 // engine (engine.js) runs in a worker.
 import { Chess } from "./vendor/chess.js";
 import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from "./vendor/cm-chessboard/src/Chessboard.js";
+import { Arrows } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js";
 import { Markers, MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
@@ -27,7 +28,7 @@ const board = (page.board = new Chessboard($("board"), {
   position: FEN.start,
   assetsUrl: "./vendor/cm-chessboard/assets/",
   style: { cssClass: "default", showCoordinates: true, animationDuration: 150 },
-  extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }],
+  extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }, { class: Arrows }],
 }));
 
 // Whether the person may move now on the shown position.
@@ -263,6 +264,9 @@ async function main() {
 window.vestral = {
   get engine() {
     return page.engine;
+  },
+  get arrows() {
+    return board.getArrows().map((a) => a.from + a.to);
   },
   record,
   play,

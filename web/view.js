@@ -5,6 +5,7 @@
 // handed these routines by main.js.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
+import { ARROW_TYPE } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js";
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
@@ -39,6 +40,7 @@ export function render() {
     board.addMarker(MARKER_TYPE.square, shown.from);
     board.addMarker(MARKER_TYPE.square, shown.to);
   }
+  renderArrow();
   $("fen").value = fen;
   renderMoves();
   renderClocks();
@@ -145,8 +147,20 @@ function renderPlot() {
   if (show) drawScorePlot($("plot"), scores, record.view);
 }
 
-// The analysis table: the deepest ten lines, the deepest first.
+// The engine's best move of the deepest analysis line as an arrow on the
+// board, while the board shows the analysed position and no game is on.
+function renderArrow() {
+  const board = page.board;
+  board.removeArrows();
+  if (play.active || analysis.fen !== fenAt(record.view) || analysis.rows.size === 0) return;
+  const deepest = [...analysis.rows.values()].reduce((a, b) => (b.depth > a.depth ? b : a));
+  if (deepest.best && deepest.best.length >= 4) board.addArrow(ARROW_TYPE.default, deepest.best.slice(0, 2), deepest.best.slice(2, 4));
+}
+
+// The analysis table: the deepest ten lines, the deepest first, and the
+// best move's arrow.
 export function renderAnalysis() {
+  renderArrow();
   const body = document.querySelector("#analysis tbody");
   body.textContent = "";
   const rows = [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 10);

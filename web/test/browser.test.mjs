@@ -158,11 +158,15 @@ describe("the page in Chromium", { skip }, () => {
     const top = await page.locator("#analysis tbody tr").first().locator("td").allTextContents();
     assert.match(top[1], /^#1$/, "mate in one for White");
     assert.match(top[3], /^4\. Qxf7#/);
+    // The best move as an arrow on the board, once, and gone with the position.
+    await page.waitForFunction(() => window.vestral.arrows.join() === "h5f7");
+    assert.equal(await page.locator("#board .arrows .arrow").count(), 1);
     // A mate in one ends the search at the depth limit by itself; an
     // ordinary position searches until Stop.
     await page.waitForFunction(() => !window.vestral.engine.searching);
     await page.fill("#fen-input", "");
     await page.click("#set-fen");
+    assert.deepEqual(await page.evaluate(() => window.vestral.arrows), []);
     await page.click("#analyse-start");
     await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 6, null, { timeout: 30000 });
     const readyMs = await page.evaluate(async () => {
