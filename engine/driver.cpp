@@ -35,20 +35,11 @@ void thinGameHistory(int current) {
 // when in check, else captures then quiet moves) that the go line's move
 // filter allows, else the first legal move, or 0 when there is none.
 Move firstLegalMove() {
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  listPseudoLegalMoves(list);
-  Move first = 0;
-  for (const Move* m = list; *m; ++m) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    computeAttacks();
-    const bool legal = !moverLeftInCheck();
-    unmakeMove(move);
-    if (legal && rootMoveAllowed(move)) return move;
-    if (legal && first == 0) first = move;
-  }
-  return first;
+  listLegalMoves(list);
+  for (const Move* m = list; *m; ++m)
+    if (rootMoveAllowed(*m)) return *m;
+  return list[0];
 }
 
 // The move to report when the search was stopped before any root move was

@@ -45,6 +45,10 @@ Move moveFromText(const char* token, size_t length);
 Move* listPseudoLegalMoves(Move* list);
 // After a move and an attack pass: the side that moved left its king attacked.
 bool moverLeftInCheck();
+// The legal moves of the side to move, in the order of listPseudoLegalMoves
+// and without ordering bits; computes the attack sets it needs. Returns the
+// terminating 0 word.
+Move* listLegalMoves(Move* list);
 
 // ---------------------------------------------------------------------------
 // Go command and time control

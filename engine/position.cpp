@@ -71,6 +71,23 @@ bool moverLeftInCheck() {
   return board.side == WHITE ? twin::kingAttackedAfter<BLACK>() : twin::kingAttackedAfter<WHITE>();
 }
 
+Move* listLegalMoves(Move* list) {
+  computeAttacks();
+  Move pseudo[MOVE_LIST_SIZE];
+  listPseudoLegalMoves(pseudo);
+  Move* out = list;
+  for (const Move* m = pseudo; *m; ++m) {
+    const Move move = *m & MOVE_MASK;
+    makeMove(move);
+    computeAttacks();
+    const bool legal = !moverLeftInCheck();
+    unmakeMove(move);
+    if (legal) *out++ = move;
+  }
+  *out = 0;
+  return out;
+}
+
 // A new game: the start position, then every learned table cleared.
 void newGame() {
   setupStartPosition();

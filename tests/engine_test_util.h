@@ -51,17 +51,11 @@ Outcome runCapturing(F&& f) {
 // The legal moves of the current position, as move texts.
 inline std::set<std::string> legalMoveTexts() {
   std::set<std::string> texts;
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  listPseudoLegalMoves(list);
+  listLegalMoves(list);
   for (const Move* m = list; *m; ++m) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    computeAttacks();
-    const bool legal = !moverLeftInCheck();
-    unmakeMove(move);
     char text[8];
-    if (legal) texts.insert(moveText(move, text));
+    texts.insert(moveText(*m, text));
   }
   return texts;
 }

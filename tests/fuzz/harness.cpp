@@ -245,18 +245,9 @@ const char* positionProblem() {
 
 // The legal moves of the current position, in generation order.
 std::vector<Move> legalMoves() {
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  listPseudoLegalMoves(list);
-  std::vector<Move> legal;
-  for (const Move* m = list; *m; ++m) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    computeAttacks();
-    if (!moverLeftInCheck()) legal.push_back(move);
-    unmakeMove(move);
-  }
-  return legal;
+  Move* end = listLegalMoves(list);
+  return std::vector<Move>(list, end);
 }
 
 // The FEN text of the current position (move number 1), or with `mirror`

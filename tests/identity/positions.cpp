@@ -34,17 +34,11 @@ struct LegalMove {
 // The legal moves of the board, sorted by text.
 std::vector<LegalMove> legalMoves() {
   std::vector<LegalMove> moves;
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  listPseudoLegalMoves(list);
+  listLegalMoves(list);
   for (const Move* m = list; *m; ++m) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    computeAttacks();
-    const bool legal = !moverLeftInCheck();
-    unmakeMove(move);
     char text[8];
-    if (legal) moves.push_back({moveText(move, text), move});
+    moves.push_back({moveText(*m, text), *m});
   }
   computeAttacks();
   std::sort(moves.begin(), moves.end(),

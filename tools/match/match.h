@@ -122,6 +122,12 @@ bool startEngine(EngineProcess& e, const std::string& command, int stderrFd);
 bool sendLine(EngineProcess& e, const std::string& line);
 // The next line (without its line end) before the deadline.
 ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line);
+// The line keeping both systems' readLine share: takeLine hands out the
+// next complete line of what was read (a "\r" before its end dropped, a
+// NYET line remembered), endOfOutput lets a last line without its line end
+// count once the engine's output has ended.
+bool takeLine(EngineProcess& e, std::string& line);
+void endOfOutput(EngineProcess& e);
 // Ends the process: with polite, "quit" and a short wait first; then a kill.
 void stopEngine(EngineProcess& e, bool polite);
 // How the process ended ("exit status 1", "killed by signal 11"), reaping it.

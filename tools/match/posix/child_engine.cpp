@@ -43,14 +43,6 @@ bool reap(EngineProcess& e, bool wait) {
 
 }  // namespace
 
-void TrafficLog::add(const std::string& who, const char* direction, const std::string& line) {
-  if (!enabled) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8lld ", (long long)ms);
-  text += stamp + who + direction + line + "\n";
-}
-
 bool startEngine(EngineProcess& e, const std::string& command, int stderrFd) {
   e = EngineProcess{};
   int in[2], out[2];
@@ -111,14 +103,7 @@ bool sendLine(EngineProcess& e, const std::string& line) {
 
 ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line) {
   for (;;) {
-    const size_t nl = e.pending.find('\n');
-    if (nl != std::string::npos) {
-      line = e.pending.substr(0, nl);
-      e.pending.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("NYET", 0) == 0) e.lastNyet = line;
-      return ReadStatus::LINE;
-    }
+    if (takeLine(e, line)) return ReadStatus::LINE;
     if (e.fromEngine < 0) return ReadStatus::END;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) return ReadStatus::TIMEOUT;
@@ -134,7 +119,7 @@ ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& l
       // The end of its output: a last unterminated line still counts (a
       // diagnostic may lack its line end).
       closeFd(e.fromEngine);
-      if (!e.pending.empty()) e.pending += '\n';
+      endOfOutput(e);
       continue;
     }
     e.pending.append(buffer, size_t(n));

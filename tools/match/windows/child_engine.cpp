@@ -54,14 +54,6 @@ bool reap(EngineProcess& e, DWORD waitMs) {
 
 }  // namespace
 
-void TrafficLog::add(const std::string& who, const char* direction, const std::string& line) {
-  if (!enabled) return;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%8lld ", (long long)ms);
-  text += stamp + who + direction + line + "\n";
-}
-
 // Step 1. the pipes, not inheritable; step 2. the child's ends and its
 // standard error made inheritable and the process created; step 3. the
 // child's ends closed here.
@@ -136,14 +128,7 @@ bool sendLine(EngineProcess& e, const std::string& line) {
 
 ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line) {
   for (;;) {
-    const size_t nl = e.pending.find('\n');
-    if (nl != std::string::npos) {
-      line = e.pending.substr(0, nl);
-      e.pending.erase(0, nl + 1);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("NYET", 0) == 0) e.lastNyet = line;
-      return ReadStatus::LINE;
-    }
+    if (takeLine(e, line)) return ReadStatus::LINE;
     if (e.fromEngine == nullptr) return ReadStatus::END;
     DWORD available = 0;
     bool ended = !PeekNamedPipe(e.fromEngine, nullptr, 0, nullptr, &available, nullptr);
@@ -165,7 +150,7 @@ ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& l
       // The end of its output: a last unterminated line still counts (a
       // diagnostic may lack its line end).
       closeHandle(e.fromEngine);
-      if (!e.pending.empty()) e.pending += '\n';
+      endOfOutput(e);
     }
   }
 }
