@@ -65,7 +65,8 @@ void keepFromChildren(int fd) {
 bool createDirectory(const std::string& path) { return _mkdir(path.c_str()) == 0 || errno == EEXIST; }
 
 int openForAppend(const std::string& path) {
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_APPEND | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
 }
 
 std::string hostName() {
