@@ -142,7 +142,7 @@ if grep -q "$(printf '\r')" "$dir/match.txt" "$dir/match.pgn"; then fail "a matc
 # The games' tags but Site and Date, and their moves and results on one
 # line; the games each on a line, sorted by round.
 pgn_games() {
-  sed -E '/^\[(Site|Date) /d; s/ \{[^}]*[0-9]s\}//g' "$1" | tr '\n' ' ' | sed -E 's/  +\[Event/\n[Event/g' | sort
+  sed -E '/^\[(Site|Date) /d; s/ \{[^}]*[0-9]s\}//g' "$1" | tr '\n' ' ' | sed -E 's/  +\[Event/\n[Event/g; s/ +$//' | sort
 }
 # The per-game lines without the running score, sorted; the summary
 # without the engines' command lines and the PGN's name.
