@@ -4,9 +4,11 @@
 # suite to a short depth, and one UCI session through pipes (uci, isready,
 # position, go depth, go infinite answered by isready and stop within
 # STOP_LIMIT_MS, a search on a clock, quit with exit status 1, and every
-# output line ending in "\n" alone); and the annotator on a short game at
-# a small depth, its engine processes started by the cross-built
-# vestral-tools itself, giving the native build's output.
+# output line ending in "\n" alone); the annotator on a short game at a
+# small depth, its engine processes started by the cross-built
+# vestral-tools itself, giving the native build's output; and a match of
+# four short games, two at a time, in the cross-built match runner's
+# worker processes, giving the native build's games and summary.
 #   cross-check.sh <name> <native-tools> <engine> <tools> [emulator command ...]
 # Under wine the engine's input is a Linux pipe, which wine's PeekNamedPipe
 # cannot look into: the engine then reads it through its input thread. The
@@ -113,3 +115,49 @@ grep -q 'Qxe5+ \$4 ' "$dir/annotated.pgn" || fail "annotate did not mark 3. Qxe5
 cmp -s "$dir/native.pgn" "$dir/annotated.pgn" || fail "annotate output differs from the native build's:
 $(diff "$dir/native.pgn" "$dir/annotated.pgn")"
 echo "cross-check $name: annotate ok (depth 5: $evals scores, 3. Qxe5+ \$4, the native build's output)"
+
+# 5. The match runner: four games from two openings that end soon (a mate
+# in one, and a mate in two whose check has one answer), two at a time in
+# worker processes of the cross-built vestral-tools, each engine white once
+# in each opening. The moves, results and summary must be the native
+# build's; the move comments (score, depth, time) and the order in which
+# the games finish may differ. The Windows runner starts the vestral.exe
+# beside it by default.
+printf '%s\n' '6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1' '7k/5K1p/8/8/8/8/1r6/R7 w - - 0 1' >"$dir/openings.epd"
+games="--games 4 --concurrency 2 --tc 5+0.05 --name1 One --name2 Two --openings $dir/openings.epd"
+start=$(now_ms)
+# shellcheck disable=SC2086 # $games is words
+"$native" match $games --pgn "$dir/native-match.pgn" >"$dir/native-match.txt"
+native_ms=$(($(now_ms) - start))
+start=$(now_ms)
+# shellcheck disable=SC2086
+if [ "$name" = windows ]; then
+  "$@" "$tools" match $games --pgn "$dir/match.pgn" >"$dir/match.txt" || fail "match exit status $?"
+else
+  "$@" "$tools" match $games --engine1 "$* $engine" --pgn "$dir/match.pgn" >"$dir/match.txt" ||
+    fail "match exit status $?"
+fi
+match_ms=$(($(now_ms) - start))
+if grep -q "$(printf '\r')" "$dir/match.txt" "$dir/match.pgn"; then fail "a match output line ends in \\r\\n"; fi
+# The games' tags but Site and Date, and their moves and results on one
+# line; the games each on a line, sorted by round.
+pgn_games() {
+  sed -E '/^\[(Site|Date) /d; s/ \{[^}]*[0-9]s\}//g' "$1" | tr '\n' ' ' | sed -E 's/  +\[Event/\n[Event/g; s/ +$//' | sort
+}
+# The per-game lines without the running score, sorted; the summary
+# without the engines' command lines and the PGN's name.
+summary() {
+  grep '^game ' "$1" | sed 's/ |.*//' | sort
+  sed -n '/^=== match summary/,$p' "$1" | grep -v '^engine [12]: \|^PGN: '
+}
+rounds=$(grep -c '^\[Round ' "$dir/match.pgn" || true)
+wins=$(grep -c '^\[Result "1-0"\]' "$dir/match.pgn" || true)
+[ "$rounds" -eq 4 ] && [ "$wins" -eq 4 ] || fail "match wrote $rounds games, $wins won by white: $(cat "$dir/match.pgn")"
+grep -q '^=== match summary: 4 of 4 games' "$dir/match.txt" || fail "match summary missing: $(cat "$dir/match.txt")"
+[ "$(pgn_games "$dir/native-match.pgn")" = "$(pgn_games "$dir/match.pgn")" ] || fail "match games differ from the native build's:
+$(pgn_games "$dir/native-match.pgn")
+$(pgn_games "$dir/match.pgn")"
+[ "$(summary "$dir/native-match.txt")" = "$(summary "$dir/match.txt")" ] ||
+  fail "match summary differs from the native build's:
+$(diff "$dir/native-match.txt" "$dir/match.txt")"
+echo "cross-check $name: match ok (4 games in $match_ms ms, native $native_ms ms; the native build's moves, results and summary)"

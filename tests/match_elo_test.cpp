@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/match/match.h"
 
@@ -116,4 +117,36 @@ TEST(MatchEloTest, RecordsSurviveThePipeFraming) {
   close(fds[0]);
   EXPECT_EQ(decoded, 2);
   EXPECT_TRUE(buffer.empty());
+}
+
+// The lists a worker started anew is sent (its arguments, the openings):
+// nothing is taken from the buffer until a list is whole, then exactly the
+// list, whatever its strings hold.
+TEST(MatchEloTest, StringListsSurviveTheFraming) {
+  const std::vector<std::string> lists[] = {
+      {"--engine1", "\"C:\\Program Files\\e.exe\" -x", "", "two\nlines", "S 1 5"}, {}, {"x"}};
+  std::string text;
+  for (const auto& list : lists) text += encodeStrings(list);
+  text += "g 1\n";
+  std::string buffer;
+  std::vector<std::string> got;
+  size_t decoded = 0;
+  for (char c : text) {
+    buffer += c;
+    const std::string before = buffer;
+    if (decoded < 3 && decodeStrings(buffer, got)) {
+      EXPECT_EQ(got, lists[decoded]) << decoded;
+      ++decoded;
+    } else {
+      EXPECT_EQ(buffer, before);
+    }
+  }
+  EXPECT_EQ(decoded, 3u);
+  EXPECT_EQ(buffer, "g 1\n");
+  // A line that is no list is not taken for one.
+  for (const char* text : {"g 1\n", "S\n", "S 2 1\nab", "S x\n"}) {
+    std::string other = text;
+    EXPECT_FALSE(decodeStrings(other, got)) << text;
+    EXPECT_EQ(other, text);
+  }
 }

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "tools/match/match.h"
+
 namespace {
 
 // The fool's mate from the start position, or its last two moves from an
@@ -133,8 +135,8 @@ TEST_F(MatchRunnerTest, RepeatingControlSendsMovesToGo) {
   std::stringstream log;
   log << in.rdbuf();
   SCOPED_TRACE(log.str());
-  for (const char* sent : {"W1 > go wtime 10000 btime 10000 winc 0 binc 0 movestogo 2", "B2 > go wtime ",
-                           " movestogo 1"})
+  for (const char* sent :
+       {"W1 > go wtime 10000 btime 10000 winc 0 binc 0 movestogo 2", "B2 > go wtime ", " movestogo 1"})
     EXPECT_NE(log.str().find(sent), std::string::npos) << sent;
   // White's second move reaches the control: its clock is filled again.
   EXPECT_NE(log.str().find("W1 > go wtime 1"), std::string::npos);
@@ -201,4 +203,40 @@ TEST_F(MatchRunnerTest, FaultsAreCountedAgainstTheEngineAtFault) {
   EXPECT_NE(games.find("[Termination \"rules infraction\"]"), std::string::npos);
   EXPECT_NE(games.find("[Termination \"abandoned\"]"), std::string::npos);
   EXPECT_NE(games.find("[Termination \"time forfeit\"]"), std::string::npos);
+}
+
+// The worker as Windows starts it, "match --worker": the match's arguments
+// and its openings on standard input, then its games; on standard output
+// its records alone, also when a game's set-up prints a diagnostic (the
+// first opening is no position the engine accepts).
+TEST_F(MatchRunnerTest, WorkerRunAnewPlaysTheGamesItIsSent) {
+  const std::string input =
+      match::encodeStrings({"--engine1", fool, "--name1", "One", "--tc", "10"}) +
+      match::encodeStrings(
+          {"k7/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2"}) +
+      "g 1\ng 3\nq\n";
+  std::ofstream(dir + "/in") << input;
+  const std::string command = std::string("'") + VESTRAL_TOOLS_BINARY + "' match --worker <'" + dir +
+                              "/in' >'" + dir + "/out' 2>'" + dir + "/err'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream out(dir + "/out"), err(dir + "/err");
+  std::stringstream records, errors;
+  records << out.rdbuf();
+  errors << err.rdbuf();
+  std::string buffer = records.str();
+  SCOPED_TRACE(buffer);
+  match::GameRecord first, second;
+  ASSERT_TRUE(match::decodeRecord(buffer, first));
+  ASSERT_TRUE(match::decodeRecord(buffer, second));
+  EXPECT_TRUE(buffer.empty());
+  EXPECT_EQ(first.round, 1);
+  EXPECT_EQ(first.reason.rfind("opening rejected: k7/8/8", 0), 0u) << first.reason;
+  EXPECT_NE(errors.str().find("NYET"), std::string::npos);
+  EXPECT_EQ(second.round, 3);
+  EXPECT_TRUE(second.engine1White);
+  EXPECT_EQ(second.result, match::Result::BLACK_WINS);
+  EXPECT_EQ(second.whiteName, "One");
+  EXPECT_EQ(second.blackName, "Fool");
+  EXPECT_NE(second.pgn.find("2. g4 {+0.05/1 "), std::string::npos);
+  EXPECT_NE(second.pgn.find("Qh4#"), std::string::npos);
 }

@@ -7,13 +7,14 @@ namespace {
 #ifdef _WIN32
 // The install, README, xboard-adapter and version tests drive the Linux
 // programs through a POSIX shell (make install, sh scripts, polyglot), and
-// the match runner's games and workers are built on POSIX processes; the
-// Windows build has neither. The engine itself is tested through pipes by
-// the other tests, and the annotator by its own (some of them POSIX only).
+// the match runner's tests play against engines that are sh scripts; the
+// Windows build has no such shell. The engine itself is tested through
+// pipes by the other tests, the annotator by its own (some of them POSIX
+// only), and the Windows match runner by the cross-check under wine.
 TEST(WindowsBuild, ShellAndMatchRunnerTestsNeedPosix) {
   GTEST_SKIP()
       << "docs_install, docs_polyglot, docs_readme, docs_version and match_runner tests need a POSIX "
-         "shell and processes: not built for Windows";
+         "shell: not built for Windows";
 }
 #endif
 

@@ -3,10 +3,11 @@
 // endings), the child engine process, one game with its clocks, the PGN
 // text, the score and Elo arithmetic, and the runner that spreads the games
 // over worker processes. The game keeper (rules.cpp), the PGN and Elo
-// reports (report.cpp) and the tallies (tally.cpp) run on any system. The
-// child engine process has a form for each system (posix/, windows/); the
-// games and the runner are built on POSIX processes and pipes (posix/), and
-// the Windows build has a stand-in for them instead (windows/).
+// reports (report.cpp) and the tallies (tally.cpp) are a library for the
+// program and the tests; the games, the runner and the lines to and from
+// the child engines (run/) are the program's, on every system. What differs
+// between systems, the child engine and worker processes and the few calls
+// around them, has a form for each (posix/, windows/).
 #pragma once
 
 #include <sys/types.h>
@@ -119,7 +120,13 @@ enum class ReadStatus { LINE, TIMEOUT, END };
 // standard input and output; stderrFd (or /dev/null, NUL, when negative)
 // takes its standard error.
 bool startEngine(EngineProcess& e, const std::string& command, int stderrFd);
+// Writes the text as it is to the process's standard input.
+bool sendText(EngineProcess& e, const std::string& text);
 bool sendLine(EngineProcess& e, const std::string& line);
+// Waits until the process has written something and appends it to pending:
+// LINE once anything came, TIMEOUT at the deadline, END when its output has
+// ended (its pipe is then closed here).
+ReadStatus readSome(EngineProcess& e, Clock::time_point deadline);
 // The next line (without its line end) before the deadline.
 ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line);
 // The line keeping both systems' readLine share: takeLine hands out the
@@ -138,6 +145,13 @@ std::string exitText(EngineProcess& e);
 // engine that overran its clock from one that was kept off the processor.
 // Always false on Windows.
 bool schedulerTimes(pid_t pid, int64_t& runUs, int64_t& waitUs);
+
+// This process's number, for schedulerTimes.
+pid_t ownProcessId();
+
+// The machine's load average over the last minute; false where the system
+// keeps none (Windows).
+bool loadAverage(double& load);
 
 // ---------------------------------------------------------------------------
 // One game
@@ -168,6 +182,8 @@ struct MatchOptions {
   std::string faultLogDir;  // traffic of games with a fault only
   std::string event = "vestral match";
   bool quiet = false;
+  // The arguments as given, for a worker that reads them again.
+  std::vector<std::string> arguments;
 };
 
 enum class Fault { NONE, TIME_FORFEIT, ILLEGAL_MOVE, MALFORMED_REPLY, CRASH, HANG };
@@ -276,5 +292,49 @@ int runMatch(const MatchOptions& o);
 // Writes and reads a game record over a pipe.
 bool writeRecord(int fd, const GameRecord& r);
 bool decodeRecord(std::string& buffer, GameRecord& r);  // false until complete
+
+// A list of strings as text for a pipe, and read back from the front of a
+// buffer (false until the list is complete, or when the text is none).
+std::string encodeStrings(const std::vector<std::string>& strings);
+bool decodeStrings(std::string& buffer, std::vector<std::string>& strings);
+
+// The worker that plays the games the runner hands out: "g <round>" lines
+// from commandFd, each answered by the game's record on resultFd, until
+// "q" or the end of its commands; commands holds what was read already.
+void workerMain(int commandFd, int resultFd, const MatchOptions& o, const std::vector<std::string>& openings,
+                std::string commands);
+
+// ---------------------------------------------------------------------------
+// The runner's processes: what differs between systems
+// ---------------------------------------------------------------------------
+
+// Starts the worker processes, one for each entry, as EngineProcesses: the
+// runner sends them their commands (sendLine) and reads their records from
+// their output (readSome). On POSIX systems each is a fork of the runner
+// that goes into workerMain; on Windows each is this program again, run as
+// "match --worker", which is sent the arguments and the openings first.
+bool startWorkers(std::vector<EngineProcess>& workers, const MatchOptions& o,
+                  const std::vector<std::string>& openings);
+
+// The index of a process whose output can be read without waiting (or has
+// ended); -1 when none has any before the deadline, -2 when the wait fails.
+int waitForOutput(const std::vector<EngineProcess*>& processes, Clock::time_point deadline);
+
+// Keeps a file descriptor of this process from the processes it starts.
+void keepFromChildren(int fd);
+
+// Makes a directory; true when made or already there (else errno says why).
+bool createDirectory(const std::string& path);
+
+// Opens a file for appending, kept from the processes started later; -1
+// when it cannot be opened.
+int openForAppend(const std::string& path);
+
+// The name of this machine, for the PGN's Site tag.
+std::string hostName();
+
+// The command line that runs the program of the given name from the
+// directory of this one (on Windows with ".exe", quoted).
+std::string siblingCommand(const std::string& program);
 
 }  // namespace match

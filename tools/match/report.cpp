@@ -1,6 +1,6 @@
 // The match runner's reports: the PGN text of a game, the score and Elo
 // arithmetic, and the framing of game records between the workers and the
-// runner.
+// runner (and of the lists of strings a worker started anew is sent).
 #include <unistd.h>
 
 #include <cerrno>
@@ -178,6 +178,44 @@ bool decodeRecord(std::string& buffer, GameRecord& r) {
   for (int i = 0; i < 5; ++i) {
     *strings[i] = buffer.substr(at, lengths[i]);
     at += lengths[i];
+  }
+  buffer.erase(0, at);
+  return true;
+}
+
+// A list travels as a header line "S <count> <length> ...", followed by
+// the strings themselves.
+std::string encodeStrings(const std::vector<std::string>& strings) {
+  std::string text = "S " + std::to_string(strings.size());
+  for (const std::string& s : strings) {
+    text += ' ';
+    text += std::to_string(s.size());
+  }
+  text += "\n";
+  for (const std::string& s : strings) text += s;
+  return text;
+}
+
+bool decodeStrings(std::string& buffer, std::vector<std::string>& strings) {
+  const size_t nl = buffer.find('\n');
+  if (nl == std::string::npos) return false;
+  std::istringstream header(buffer.substr(0, nl));
+  std::string mark;
+  size_t count = 0;
+  if (!(header >> mark >> count) || mark != "S") return false;
+  std::vector<size_t> lengths;
+  size_t total = 0;
+  for (size_t length; lengths.size() < count && header >> length;) {
+    lengths.push_back(length);
+    total += length;
+    if (total > buffer.size()) return false;  // not here yet (or no such list)
+  }
+  if (lengths.size() != count || buffer.size() - nl - 1 < total) return false;
+  strings.clear();
+  size_t at = nl + 1;
+  for (size_t length : lengths) {
+    strings.push_back(buffer.substr(at, length));
+    at += length;
   }
   buffer.erase(0, at);
   return true;

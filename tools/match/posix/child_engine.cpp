@@ -1,6 +1,6 @@
-// The match runner's child engines: a UCI program started through the shell
-// with a pipe on each of standard input and output, line-wise reading with
-// a deadline, and an ending that never waits for ever. An engine that closes
+// The match runner's child engines on POSIX systems: a UCI program started
+// through the shell with a pipe on each of standard input and output,
+// reading with a deadline, and an ending that never waits for ever. An engine that closes
 // its output has crashed as far as a game is concerned; what its exit status
 // was is only reported.
 #include <dirent.h>
@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -88,9 +89,8 @@ bool startEngine(EngineProcess& e, const std::string& command, int stderrFd) {
   return true;
 }
 
-bool sendLine(EngineProcess& e, const std::string& line) {
+bool sendText(EngineProcess& e, const std::string& text) {
   if (e.toEngine < 0) return false;
-  const std::string text = line + "\n";
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = write(e.toEngine, text.data() + done, text.size() - done);
@@ -101,9 +101,8 @@ bool sendLine(EngineProcess& e, const std::string& line) {
   return true;
 }
 
-ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line) {
+ReadStatus readSome(EngineProcess& e, Clock::time_point deadline) {
   for (;;) {
-    if (takeLine(e, line)) return ReadStatus::LINE;
     if (e.fromEngine < 0) return ReadStatus::END;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left < 0) return ReadStatus::TIMEOUT;
@@ -116,13 +115,11 @@ ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& l
     const ssize_t n = read(e.fromEngine, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      // The end of its output: a last unterminated line still counts (a
-      // diagnostic may lack its line end).
       closeFd(e.fromEngine);
-      endOfOutput(e);
-      continue;
+      return ReadStatus::END;
     }
     e.pending.append(buffer, size_t(n));
+    return ReadStatus::LINE;
   }
 }
 
@@ -177,5 +174,9 @@ bool schedulerTimes(pid_t pid, int64_t& runUs, int64_t& waitUs) {
   closedir(dir);
   return any;
 }
+
+pid_t ownProcessId() { return getpid(); }
+
+bool loadAverage(double& load) { return getloadavg(&load, 1) == 1; }
 
 }  // namespace match

@@ -1,8 +1,8 @@
 // The child engines on Windows: a UCI program started by CreateProcess from
 // its command line (no shell: the first word is the program, in double
 // quotes when its path holds spaces), an anonymous pipe on each of standard
-// input and output, line-wise reading with a deadline by PeekNamedPipe and
-// short sleeps, and an ending that never waits for ever. The interface and
+// input and output, reading with a deadline by PeekNamedPipe and short
+// sleeps, and an ending that never waits for ever. The interface and
 // its meaning are the POSIX form's (posix/child_engine.cpp).
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -113,9 +113,8 @@ bool startEngine(EngineProcess& e, const std::string& command, int stderrFd) {
   return true;
 }
 
-bool sendLine(EngineProcess& e, const std::string& line) {
+bool sendText(EngineProcess& e, const std::string& text) {
   if (e.toEngine == nullptr) return false;
-  const std::string text = line + "\n";
   size_t done = 0;
   while (done < text.size()) {
     DWORD n = 0;
@@ -126,32 +125,25 @@ bool sendLine(EngineProcess& e, const std::string& line) {
   return true;
 }
 
-ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line) {
+ReadStatus readSome(EngineProcess& e, Clock::time_point deadline) {
   for (;;) {
-    if (takeLine(e, line)) return ReadStatus::LINE;
     if (e.fromEngine == nullptr) return ReadStatus::END;
     DWORD available = 0;
-    bool ended = !PeekNamedPipe(e.fromEngine, nullptr, 0, nullptr, &available, nullptr);
-    if (!ended && available == 0) {
+    if (PeekNamedPipe(e.fromEngine, nullptr, 0, nullptr, &available, nullptr) && available == 0) {
       if (Clock::now() >= deadline) return ReadStatus::TIMEOUT;
       Sleep(1);
       continue;
     }
-    if (!ended) {
-      char buffer[65536];
-      DWORD n = 0;
-      const DWORD want = available < sizeof buffer ? available : DWORD(sizeof buffer);
-      if (ReadFile(e.fromEngine, buffer, want, &n, nullptr) && n > 0)
-        e.pending.append(buffer, n);
-      else
-        ended = true;
+    char buffer[65536];
+    DWORD n = 0;
+    const DWORD want = available < sizeof buffer ? available : DWORD(sizeof buffer);
+    if (available > 0 && ReadFile(e.fromEngine, buffer, want, &n, nullptr) && n > 0) {
+      e.pending.append(buffer, n);
+      return ReadStatus::LINE;
     }
-    if (ended) {
-      // The end of its output: a last unterminated line still counts (a
-      // diagnostic may lack its line end).
-      closeHandle(e.fromEngine);
-      endOfOutput(e);
-    }
+    // The pipe is broken: the end of its output.
+    closeHandle(e.fromEngine);
+    return ReadStatus::END;
   }
 }
 
@@ -187,6 +179,13 @@ std::string exitText(EngineProcess& e) {
 
 bool schedulerTimes(pid_t, int64_t& runUs, int64_t& waitUs) {
   runUs = waitUs = 0;
+  return false;
+}
+
+pid_t ownProcessId() { return pid_t(GetCurrentProcessId()); }
+
+bool loadAverage(double& load) {
+  load = 0;
   return false;
 }
 

@@ -2,8 +2,6 @@
 // a position and a go command with both clocks to the side to move, its
 // reply timed and checked, until the rules or a fault end the game. The
 // moves are played on the engine's global board (one game per process).
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -225,7 +223,7 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     const std::string who = COLOUR_NAMES[colour];
     int64_t runBefore = 0, waitBefore = 0, ownRunBefore = 0, ownWaitBefore = 0;
     const bool scheduled = schedulerTimes(p.slot->process.pid, runBefore, waitBefore) &&
-                           schedulerTimes(getpid(), ownRunBefore, ownWaitBefore);
+                           schedulerTimes(ownProcessId(), ownRunBefore, ownWaitBefore);
     bool ok = true;
     send(p, log, positionLine(game), &ok);
     send(p, log, goLine(players, colour, o), &ok);
@@ -255,14 +253,14 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     int64_t runAfter = 0, waitAfter = 0, ownRunAfter = 0, ownWaitAfter = 0;
     const bool measured = scheduled && r != ReadStatus::END &&
                           schedulerTimes(p.slot->process.pid, runAfter, waitAfter) &&
-                          schedulerTimes(getpid(), ownRunAfter, ownWaitAfter);
+                          schedulerTimes(ownProcessId(), ownRunAfter, ownWaitAfter);
     const int64_t waitedUs = (waitAfter - waitBefore) + (ownWaitAfter - ownWaitBefore);
     if (measured)
       timing += ", on a processor " + std::to_string((runAfter - runBefore) / 1000) +
                 " ms, waiting for one " + std::to_string((waitAfter - waitBefore) / 1000) +
                 " ms, runner waiting " + std::to_string((ownWaitAfter - ownWaitBefore) / 1000) + " ms";
-    double load[1] = {0};
-    if (getloadavg(load, 1) == 1) timing += ", load " + std::to_string(int(load[0] + 0.5));
+    double load = 0;
+    if (loadAverage(load)) timing += ", load " + std::to_string(int(load + 0.5));
 
     if (r == ReadStatus::TIMEOUT) {
       stopEngine(p.slot->process, false);

@@ -1,5 +1,6 @@
 // The match runner's child engines, what both systems share: the traffic
-// log's lines and the line keeping over what an engine has written.
+// log's lines, and the lines to and from an engine over the raw writes and
+// reads of each system's form.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -28,6 +29,23 @@ bool takeLine(EngineProcess& e, std::string& line) {
 
 void endOfOutput(EngineProcess& e) {
   if (!e.pending.empty()) e.pending += '\n';
+}
+
+bool sendLine(EngineProcess& e, const std::string& line) { return sendText(e, line + "\n"); }
+
+// Hands out the lines of what was read, reading more until the deadline; at
+// the end of the output a last unterminated line still counts (a
+// diagnostic may lack its line end).
+ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line) {
+  for (;;) {
+    if (takeLine(e, line)) return ReadStatus::LINE;
+    const ReadStatus r = readSome(e, deadline);
+    if (r == ReadStatus::TIMEOUT) return r;
+    if (r == ReadStatus::END) {
+      endOfOutput(e);
+      return takeLine(e, line) ? ReadStatus::LINE : ReadStatus::END;
+    }
+  }
 }
 
 }  // namespace match

@@ -2,17 +2,16 @@
 // strength checks. Each game slot is a worker process of its own with its
 // own pair of engines (the engine library keeps one global board, so one
 // game per process); the runner hands out the games, writes the PGN and the
-// traffic logs, and keeps the running and final tallies.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+// traffic logs, and keeps the running and final tallies. It runs on POSIX
+// systems and on Windows alike: how a worker process is made and waited on
+// is the system's (posix/workers.cpp, windows/workers.cpp), and the runner
+// talks to its workers as to its engines, through EngineProcess.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +26,11 @@ namespace match {
 
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int) {
   interrupted = 1;
-  signal(SIGINT, SIG_DFL);  // a second interrupt ends the runner at once
+  std::signal(SIGINT, SIG_DFL);  // a second interrupt ends the runner at once
 }
 
 int usage() {
@@ -103,19 +102,11 @@ bool parseOption(const char* text, EngineConfig& e) {
   return true;
 }
 
-// The vestral program in the directory of this one.
-std::string defaultEngine() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "vestral";
-  std::string self(path, size_t(n));
-  return self.substr(0, self.rfind('/') + 1) + "vestral";
-}
-
 bool parseArguments(int argc, char** argv, MatchOptions& o) {
   bool engine2Given = false;
   std::vector<std::pair<std::string, std::string>> bothOptions;
-  o.engines[0].command = defaultEngine();
+  o.engines[0].command = siblingCommand("vestral");
+  o.arguments.assign(argv, argv + argc);
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quiet") {
@@ -174,58 +165,91 @@ bool parseArguments(int argc, char** argv, MatchOptions& o) {
 }
 
 bool makeDirectory(const std::string& dir) {
-  if (dir.empty()) return true;
-  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  if (dir.empty() || createDirectory(dir)) return true;
   std::fprintf(stderr, "vestral-tools match: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
   return false;
 }
 
+// Today's date for the PGN (a worker is one thread, so the buffer that
+// localtime shares is its own).
 std::string today() {
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y.%m.%d", &local);
+  const std::tm* local = std::localtime(&now);
+  char text[16] = "????.??.??";
+  if (local) std::strftime(text, sizeof text, "%Y.%m.%d", local);
   return text;
 }
 
-std::string hostName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return "?";
-  return name;
+// Reads from the descriptor into the buffer, waiting for at least a byte;
+// false at the end of the input or on an error.
+bool readMore(int fd, std::string& buffer) {
+  for (;;) {
+    char chunk[65536];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer.append(chunk, size_t(n));
+    return true;
+  }
 }
 
-// A worker: plays the games it is told to ("g <round>") until "q" or the end
-// of its command pipe, then ends its engines.
-[[noreturn]] void workerMain(int commandFd, int resultFd, const MatchOptions& o,
-                             const std::vector<std::string>& openings) {
-  signal(SIGINT, SIG_IGN);
-  signal(SIGPIPE, SIG_IGN);
+// The runner's view of a worker: its process and what it is doing.
+struct Worker {
+  bool busy = false, told = false, done = false;
+  int round = 0;
+};
+
+void writeLog(const MatchOptions& o, const GameRecord& r) {
+  if (r.log.empty()) return;
+  const std::string& dir = !o.logDir.empty() ? o.logDir : o.faultLogDir;
+  char name[64];
+  std::snprintf(name, sizeof name, "/game-%06d.log", r.round);
+  FILE* f = std::fopen((dir + name).c_str(), "wb");
+  if (!f) return;
+  std::fputs(r.log.c_str(), f);
+  std::fclose(f);
+}
+
+// Gives an idle worker its next game, or tells it to finish.
+void assign(Worker& w, EngineProcess& process, int& nextRound, const MatchOptions& o) {
+  if (w.busy || w.told) return;
+  std::string command;
+  if (nextRound <= o.games && !interrupted) {
+    w.round = nextRound++;
+    w.busy = true;
+    command = "g " + std::to_string(w.round);
+  } else {
+    w.told = true;
+    command = "q";
+  }
+  if (!sendLine(process, command)) {
+    w.busy = false;
+    w.told = true;
+  }
+}
+
+}  // namespace
+
+// A worker plays the games it is told to ("g <round>") until "q" or the
+// end of its commands, then ends its engines.
+void workerMain(int commandFd, int resultFd, const MatchOptions& o, const std::vector<std::string>& openings,
+                std::string commands) {
   periodicCheckHook = nullptr;  // the board is kept here, nothing searches
   EngineSlot slots[2];
   const std::string& logDir = !o.logDir.empty() ? o.logDir : o.faultLogDir;
-  int stderrFd = -1;
-  if (!logDir.empty())
-    stderrFd =
-        open((logDir + "/engines-stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  const int stderrFd = logDir.empty() ? -1 : openForAppend(logDir + "/engines-stderr.log");
   for (int i = 0; i < 2; ++i) {
     slots[i].config = &o.engines[i];
     slots[i].stderrFd = stderrFd;
   }
   const std::string site = hostName();
-  std::string commands;
   for (;;) {
     size_t nl;
-    while ((nl = commands.find('\n')) == std::string::npos) {
-      char buffer[256];
-      const ssize_t n = read(commandFd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+    while ((nl = commands.find('\n')) == std::string::npos)
+      if (!readMore(commandFd, commands)) {
         commands = "q\n";
         break;
       }
-      commands.append(buffer, size_t(n));
-    }
     nl = commands.find('\n');
     const std::string command = commands.substr(0, nl);
     commands.erase(0, nl + 1);
@@ -242,44 +266,34 @@ std::string hostName() {
     if (!writeRecord(resultFd, record)) break;
   }
   for (EngineSlot& s : slots) stopEngine(s.process, true);
-  _exit(0);
 }
 
-struct Worker {
-  pid_t pid = -1;
-  int commandFd = -1, resultFd = -1;
+namespace {
+
+// The worker run as "match --worker", as Windows starts one: the match's
+// arguments and its openings come first on standard input, then the
+// commands; the records go to what was standard output, which from then on
+// is standard error, so that nothing printed during a game can fall among
+// them.
+int workerFromStandardStreams() {
+  const int commandFd = 0, resultFd = dup(1);
+  if (resultFd < 0 || dup2(2, 1) < 0) return 2;
+  keepFromChildren(commandFd);
+  keepFromChildren(resultFd);
   std::string buffer;
-  bool busy = false, told = false, done = false;
-  int round = 0;
-};
-
-void writeLog(const MatchOptions& o, const GameRecord& r) {
-  if (r.log.empty()) return;
-  const std::string& dir = !o.logDir.empty() ? o.logDir : o.faultLogDir;
-  char name[64];
-  std::snprintf(name, sizeof name, "/game-%06d.log", r.round);
-  FILE* f = std::fopen((dir + name).c_str(), "w");
-  if (!f) return;
-  std::fputs(r.log.c_str(), f);
-  std::fclose(f);
-}
-
-// Gives an idle worker its next game, or tells it to finish.
-void assign(Worker& w, int& nextRound, const MatchOptions& o) {
-  if (w.busy || w.told) return;
-  std::string command;
-  if (nextRound <= o.games && !interrupted) {
-    w.round = nextRound++;
-    w.busy = true;
-    command = "g " + std::to_string(w.round) + "\n";
-  } else {
-    w.told = true;
-    command = "q\n";
+  std::vector<std::string> arguments, openings;
+  bool haveArguments = false;
+  for (;;) {
+    if (!haveArguments) haveArguments = decodeStrings(buffer, arguments);
+    if (haveArguments && decodeStrings(buffer, openings)) break;
+    if (!readMore(commandFd, buffer)) return 2;
   }
-  if (write(w.commandFd, command.data(), command.size()) != ssize_t(command.size())) {
-    w.busy = false;
-    w.told = true;
-  }
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  MatchOptions o;
+  if (!parseArguments(int(argv.size()), argv.data(), o)) return 2;
+  workerMain(commandFd, resultFd, o, openings, std::move(buffer));
+  return 0;
 }
 
 }  // namespace
@@ -289,68 +303,50 @@ int runMatch(const MatchOptions& o) {
   if (!o.openingsPath.empty() && !loadOpenings(o.openingsPath, openings)) return 2;
   if (o.shuffleSeed) std::shuffle(openings.begin(), openings.end(), std::mt19937(o.shuffleSeed));
   if (!makeDirectory(o.logDir) || !makeDirectory(o.faultLogDir)) return 2;
-  FILE* pgn = std::fopen(o.pgnPath.c_str(), "a");
+  FILE* pgn = std::fopen(o.pgnPath.c_str(), "ab");
   if (!pgn) {
     std::fprintf(stderr, "vestral-tools match: cannot open %s: %s\n", o.pgnPath.c_str(),
                  std::strerror(errno));
     return 2;
   }
+  keepFromChildren(fileno(pgn));
   std::printf("match: %d games, tc %s, %d at once, %zu openings%s\n", o.games, o.tcText.c_str(),
               o.concurrency, openings.size(), openings.empty() ? " (start position)" : "");
   std::printf("engine 1: %s\nengine 2: %s\n", o.engines[0].command.c_str(), o.engines[1].command.c_str());
   std::fflush(stdout);
 
-  signal(SIGPIPE, SIG_IGN);
-  std::vector<Worker> workers(size_t(o.concurrency));
-  for (size_t i = 0; i < workers.size(); ++i) {
-    int command[2], result[2];
-    if (pipe2(command, O_CLOEXEC) != 0 || pipe2(result, O_CLOEXEC) != 0) return 2;
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid < 0) return 2;
-    if (pid == 0) {
-      for (size_t j = 0; j < i; ++j) close(workers[j].commandFd), close(workers[j].resultFd);
-      close(command[1]);
-      close(result[0]);
-      std::fclose(pgn);
-      workerMain(command[0], result[1], o, openings);
-    }
-    close(command[0]);
-    close(result[1]);
-    workers[i].pid = pid;
-    workers[i].commandFd = command[1];
-    workers[i].resultFd = result[0];
+  std::vector<EngineProcess> processes(size_t(o.concurrency));
+  std::vector<Worker> workers(processes.size());
+  if (!startWorkers(processes, o, openings)) {
+    std::fprintf(stderr, "vestral-tools match: cannot start the workers\n");
+    for (EngineProcess& p : processes) stopEngine(p, true);
+    std::fclose(pgn);
+    return 2;
   }
-  struct sigaction action {};
-  action.sa_handler = onInterrupt;
-  sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGINT, onInterrupt);
 
   Tally tally;
   int nextRound = 1;
-  for (Worker& w : workers) assign(w, nextRound, o);
+  for (size_t i = 0; i < workers.size(); ++i) assign(workers[i], processes[i], nextRound, o);
   for (;;) {
-    std::vector<pollfd> fds;
-    std::vector<Worker*> owners;
-    for (Worker& w : workers)
-      if (!w.done) fds.push_back({w.resultFd, POLLIN, 0}), owners.push_back(&w);
-    if (fds.empty()) break;
-    const int r = poll(fds.data(), fds.size(), 1000);
-    if (r < 0 && errno != EINTR) break;
-    for (size_t k = 0; r > 0 && k < fds.size(); ++k) {
-      if (!fds[k].revents) continue;
-      Worker& w = *owners[k];
-      char buffer[65536];
-      const ssize_t n = read(w.resultFd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
+    // Step 1. wait for a record from any worker still there.
+    std::vector<EngineProcess*> open;
+    std::vector<size_t> owners;
+    for (size_t i = 0; i < workers.size(); ++i)
+      if (!workers[i].done) open.push_back(&processes[i]), owners.push_back(i);
+    if (open.empty()) break;
+    const int ready = waitForOutput(open, Clock::now() + std::chrono::seconds(1));
+    if (ready == -2) break;
+    // Step 2. its output read, each complete record written and counted.
+    if (ready >= 0) {
+      Worker& w = workers[owners[size_t(ready)]];
+      EngineProcess& process = *open[size_t(ready)];
+      if (readSome(process, Clock::now() + std::chrono::seconds(1)) == ReadStatus::END) {
         if (w.busy) std::fprintf(stderr, "vestral-tools match: the worker of game %d ended\n", w.round);
         w.done = true;
-        close(w.resultFd);
-        continue;
       }
-      w.buffer.append(buffer, size_t(n));
       GameRecord record;
-      while (decodeRecord(w.buffer, record)) {
+      while (decodeRecord(process.pending, record)) {
         w.busy = false;
         std::fputs(record.pgn.c_str(), pgn);
         std::fflush(pgn);
@@ -359,13 +355,11 @@ int runMatch(const MatchOptions& o) {
         printGameLine(record, tally, o);
       }
     }
-    for (Worker& w : workers)
-      if (!w.done) assign(w, nextRound, o);
+    // Step 3. the next games handed out.
+    for (size_t i = 0; i < workers.size(); ++i)
+      if (!workers[i].done) assign(workers[i], processes[i], nextRound, o);
   }
-  for (Worker& w : workers) {
-    close(w.commandFd);
-    waitpid(w.pid, nullptr, 0);
-  }
+  for (EngineProcess& p : processes) stopEngine(p, true);
   std::fclose(pgn);
   printSummary(tally, o);
   return 0;
@@ -375,6 +369,7 @@ int runMatch(const MatchOptions& o) {
 
 // The match subcommand; argv[0] is the first argument after "match".
 int matchMain(int argc, char** argv) {
+  if (argc == 1 && std::strcmp(argv[0], "--worker") == 0) return match::workerFromStandardStreams();
   match::MatchOptions options;
   if (!match::parseArguments(argc, argv, options)) return match::usage();
   return match::runMatch(options);
