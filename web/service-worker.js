@@ -15,9 +15,9 @@ const FILES = [];
 const CACHE = `vestral-page-${VERSION}`;
 
 // On install: every file of the build is fetched into the worker's cache,
-// past the browser's HTTP cache, all or none. A failure leaves the cache
-// empty (the page then needs the network) but still installs the worker,
-// whose headers the page may need.
+// past the browser's HTTP cache, all or none. When one fails the worker is
+// not installed (the one before it, if any, stays with its cache) and the
+// browser tries again on a later visit.
 self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
@@ -25,8 +25,8 @@ self.addEventListener("install", (event) => {
         const cache = await caches.open(CACHE);
         await cache.addAll(FILES.map((file) => new Request(file, { cache: "no-cache" })));
       } catch (e) {
-        console.warn(`the page is not kept for offline use: ${e.message}`);
         await caches.delete(CACHE);
+        throw e;
       }
       await self.skipWaiting();
     })(),

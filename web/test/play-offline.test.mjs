@@ -270,13 +270,22 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
   const versionOf = (worker) => /^const VERSION = "([0-9a-f]+)";$/m.exec(worker)[1];
   const filesOf = (worker) => JSON.parse(/^const FILES = (\[[^\]]*\]);$/m.exec(worker)[1]);
 
-  test("a new build's worker replaces the old cache with its own", async () => {
+  test("a new build's worker replaces the old cache with its own, once it has all its files", async () => {
     // A copy of the page, changed the way a new build changes it: a file
     // and the worker's version.
     const dir = mkdtempSync(join(tmpdir(), "vestral-page-"));
     cpSync(WEB, dir, { recursive: true, filter: (path) => !path.includes("screenshots") });
     const copy = await serve(dir, 0);
     const other = await browser.context.newPage();
+    // Asks `check` again until it holds, for up to half a minute.
+    const until = async (what, check) => {
+      const deadline = Date.now() + 30000;
+      while (!(await check())) {
+        assert.ok(Date.now() < deadline, what);
+        await other.waitForTimeout(200);
+      }
+    };
+    const cacheNames = () => other.evaluate(async () => (await caches.keys()).join());
     try {
       const copyUrl = `http://127.0.0.1:${copy.address().port}/`;
       await other.goto(copyUrl);
@@ -287,15 +296,38 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
       assert.deepEqual(Object.keys(first), [oldName]);
       assert.deepEqual(first[oldName], [...filesOf(worker)].sort());
 
+      // First with a file the server cannot give: the new worker does not
+      // install, and the old one keeps its cache. Every new worker's
+      // states are followed from before the files change, in case the
+      // browser looks for one by itself meanwhile.
+      await other.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        window.newWorkers = [];
+        registration.addEventListener("updatefound", () => {
+          const worker = registration.installing;
+          const states = [];
+          window.newWorkers.push(states);
+          worker.addEventListener("statechange", () => states.push(worker.state));
+        });
+      });
+      const wasm = readFileSync(join(dir, "vestral-tools.wasm"));
+      rmSync(join(dir, "vestral-tools.wasm"));
       writeFileSync(join(dir, "style.css"), readFileSync(join(dir, "style.css"), "utf8") + "\n/* the next build */\n");
       writeFileSync(join(dir, "service-worker.js"), worker.replace(versionOf(worker), "0123456789abcdef"));
-      // The browser looks for a new worker after a visit, by itself.
+      await other.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update().catch(() => {}));
+      await other.waitForFunction(
+        () => window.newWorkers.length > 0 && window.newWorkers.every((s) => ["redundant", "activated"].includes(s[s.length - 1])),
+        null,
+        { timeout: 30000 },
+      );
+      const states = await other.evaluate(() => window.newWorkers.flat());
+      assert.ok(states.every((state) => state === "redundant"), `a new worker without its files went ${states}`);
+      assert.equal(await cacheNames(), oldName);
+      // With every file there it installs: the browser looks for a new
+      // worker after a visit, by itself.
+      writeFileSync(join(dir, "vestral-tools.wasm"), wasm);
       await other.reload();
-      const deadline = Date.now() + 30000;
-      while ((await other.evaluate(() => caches.keys())).join() !== "vestral-page-0123456789abcdef") {
-        assert.ok(Date.now() < deadline, "the new build's cache did not replace the old one");
-        await other.waitForTimeout(200);
-      }
+      await until("the new cache did not replace the old one", async () => (await cacheNames()) === "vestral-page-0123456789abcdef");
       await other.reload();
       await other.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
       const css = await other.evaluate(async () => (await (await fetch("style.css")).text()).slice(-40));
