@@ -94,7 +94,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
   }
 
   // Waits until the board shows the pieces of the FEN (its animation done).
-  async function boardShows(fen) {
+  async function boardShows(fen, on = page) {
     const chess = new Chess(fen);
     const want = chess
       .board()
@@ -103,7 +103,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
       .map((p) => `${p.square}${p.color}${p.type}`)
       .sort()
       .join();
-    await page.waitForFunction(
+    await on.waitForFunction(
       (want) =>
         [...document.querySelectorAll("#board g[data-piece][data-square]")]
           .map((g) => g.dataset.square + g.dataset.piece)
@@ -189,6 +189,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     const history = chess.history();
     assert.deepEqual(history.slice(0, 3), ["e4", reply, "d4"]);
     assert.equal(history.length, 4);
+    await boardShows(chess.fen());
     assert.match(chess.getHeaders().Black, /^vestral .* \(level 3, depth 3\)$/i);
     assert.equal(chess.getHeaders().White, "You");
     const gos = await goCommands();
@@ -219,18 +220,31 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     for (const side of ["White", "Black"]) assert.match(chess.getHeaders()[side], /\(level 1, depth 1\)$/);
   });
 
-  test("at phone width the Play panel's controls fit", async () => {
+  test("as Black at phone width: the engine's first move cannot be taken back, the reply to it can", async () => {
     const phone = await browser.context.newPage();
+    const plies = () => phone.evaluate(() => window.vestral.record.moves.length);
     try {
       await phone.setViewportSize({ width: 390, height: 844 });
       await phone.goto(url);
       await phone.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
-      await startGame({ colour: "w", preset: "5+0", level: "Level 5 (6 plies)", on: phone });
+      await startGame({ colour: "b", preset: "5+0", level: "Level 5 (6 plies)", on: phone });
       await yourTurn(phone);
-      await typeMove("d4", phone);
-      await phone.waitForFunction(() => window.vestral.record.moves.length === 2, null, { timeout: 30000 });
+      assert.equal(await plies(), 1);
+      assert.equal(await phone.isDisabled("#takeback"), true);
+      const fenAfterFirst = await phone.inputValue("#fen");
+      await typeMove("e5", phone);
+      await phone.waitForFunction(() => window.vestral.record.moves.length === 3, null, { timeout: 30000 });
       await yourTurn(phone);
-      assert.ok((await phone.evaluate(() => document.documentElement.scrollWidth)) <= 390);
+      await phone.click("#takeback");
+      assert.equal(await plies(), 1);
+      assert.equal(await phone.inputValue("#fen"), fenAfterFirst);
+      await boardShows(fenAfterFirst, phone);
+      assert.equal(await phone.isDisabled("#takeback"), true);
+      await typeMove("e5", phone);
+      await phone.waitForFunction(() => window.vestral.record.moves.length === 3, null, { timeout: 30000 });
+      await yourTurn(phone);
+      assert.ok((await phone.evaluate(() => document.documentElement.scrollWidth)) <= 390, "no sideways scrolling");
+      await boardShows(await phone.inputValue("#fen"), phone);
       await phone.waitForTimeout(400);
       await phone.screenshot({ path: join(SHOTS, "play-phone.png"), fullPage: true });
       await phone.click("#resign");
