@@ -6,21 +6,7 @@
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { parseCoordinates, whiteScore } from "./uci.js";
-import {
-  appendMove,
-  chargeClock,
-  fenAt,
-  liveGame,
-  page,
-  play,
-  positionCommand,
-  record,
-  resetRecord,
-  runningClock,
-  sideName,
-  sideToMove,
-  takebackPly,
-} from "./state.js";
+import { appendMove, chargeClock, fenAt, liveGame, page, play, positionCommand, record, resetRecord, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
 import { stopAnalysis } from "./analysis.js";
 
 const $ = (id) => document.getElementById(id);
@@ -208,7 +194,6 @@ export function resign() {
   if (play.human === null) endGame("*", "game ended before its end", "unterminated");
   else endGame(play.human === "w" ? "0-1" : "1-0", `${sideName(play.human)} resigns`);
 }
-
 
 // The person takes back their last move: with the engine's reply when it
 // has answered, or alone while the engine still thinks on it (the search

@@ -121,7 +121,6 @@ export function sideName(side) {
   return side === "w" ? "White" : "Black";
 }
 
-
 // The number of moves a takeback goes back to: the position before the
 // person's last move, or null when there is nothing to take back (no move
 // of theirs yet, the engine playing itself, no game on).

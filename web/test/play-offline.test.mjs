@@ -152,6 +152,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     await page.waitForFunction(() => !window.vestral.engine.searching);
     await page.waitForTimeout(500);
     assert.equal(await moveCount(), 0);
+    assert.equal(await page.evaluate(() => window.vestral.play.result), null);
     const gos = await goCommands();
     assert.match(gos[gos.length - 1], /^go wtime \d+ btime \d+ winc 5000 binc 5000$/, "full strength: the clock alone");
     await page.click("#resign");
