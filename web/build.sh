@@ -34,4 +34,31 @@ cp "$here/node_modules/chess.js/dist/esm/chess.js" "$out/vendor/chess.js"
 cp -R "$here/node_modules/cm-chessboard/src" "$here/node_modules/cm-chessboard/assets" "$out/vendor/cm-chessboard/"
 cp "$here/node_modules/cm-chessboard/LICENSE" "$out/vendor/cm-chessboard/LICENSE"
 cp "$here/node_modules/chess.js/LICENSE" "$out/vendor/chess.js.LICENSE" 2>/dev/null || true
+mkdir -p "$out/icons"
+cp "$here"/manifest.webmanifest "$out/"
+cp "$here"/icons/* "$out/icons/"
+
+# The service worker with the build's file list and version, a hash of the
+# files' names and contents: a build that changes any file is a new worker
+# with a new cache. The test screenshots and the Node.js runner stay out.
+node --input-type=module - "$here/service-worker.js" "$out" <<'EOF'
+import { createHash } from "node:crypto";
+import { readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join, relative, sep } from "node:path";
+const [template, out] = process.argv.slice(2);
+const leaveOut = (file) => ["service-worker.js", "node-run.mjs"].includes(file) || file.startsWith("screenshots/");
+const files = readdirSync(out, { recursive: true, withFileTypes: true })
+  .filter((entry) => entry.isFile())
+  .map((entry) => relative(out, join(entry.parentPath ?? entry.path, entry.name)).split(sep).join("/"))
+  .filter((file) => !leaveOut(file))
+  .sort();
+const hash = createHash("sha256");
+for (const file of files) hash.update(`${file}\0`).update(readFileSync(join(out, file)));
+const version = hash.digest("hex").slice(0, 16);
+const worker = readFileSync(template, "utf8")
+  .replace(/^const VERSION = .*$/m, `const VERSION = "${version}";`)
+  .replace(/^const FILES = .*$/m, `const FILES = ${JSON.stringify(files, null, 2)};`);
+writeFileSync(join(out, "service-worker.js"), worker);
+console.log(`offline: ${files.length} files in the service worker's cache, version ${version}`);
+EOF
 echo "page:   $out/index.html ($(wc -c <"$out/vestral.wasm") bytes of WebAssembly)"

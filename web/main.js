@@ -10,7 +10,7 @@ import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
 import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, sideToMove } from "./state.js";
-import { checkGameEnd, endGame, newGame, playHooks, resign, startTurn } from "./play.js";
+import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
 import { redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
 
@@ -199,6 +199,35 @@ function wire() {
   });
 }
 
+// The takeback button and its key (Ctrl+Z, or Cmd+Z: in the move box too
+// while it is empty, with no typing to undo there), and the levels'
+// choices, level 1 first, before the full strength the page starts on.
+function wirePlayOptions() {
+  $("takeback").addEventListener("click", takeback);
+  document.addEventListener("keydown", (e) => {
+    if (!(e.ctrlKey || e.metaKey) || e.shiftKey || e.key.toLowerCase() !== "z") return;
+    const typing = e.target.matches("input, textarea, select") && !(e.target.id === "move-input" && e.target.value === "");
+    if (typing) return;
+    e.preventDefault();
+    takeback();
+  });
+  const full = $("level").querySelector("option[value=full]");
+  LEVEL_DEPTHS.forEach((depth, i) => {
+    const option = Object.assign(document.createElement("option"), { value: String(i + 1) });
+    option.textContent = `Level ${i + 1} (${depth} ${depth === 1 ? "ply" : "plies"})`;
+    full.before(option);
+  });
+}
+
+// The service worker that keeps the page's files for use without a network
+// (and adds the isolation headers a host may not send). Registered once the
+// engine has loaded, so that filling its cache does not slow the first
+// start; without one the page works as before, online.
+function registerServiceWorker() {
+  if (!("serviceWorker" in navigator) || !window.isSecureContext) return;
+  navigator.serviceWorker.register("service-worker.js").catch((e) => console.warn(`no offline copy: ${e.message}`));
+}
+
 function showProblem(text) {
   const el = $("problem");
   el.textContent = text;
@@ -251,13 +280,16 @@ function engineFailed(instance, text) {
 
 async function main() {
   wire();
+  wirePlayOptions();
   render();
   const problem = browserProblem();
   if (problem) {
     showProblem(problem);
+    registerServiceWorker();
     return;
   }
   await startEngine();
+  registerServiceWorker();
 }
 
 // For the browser test and the curious: the engine and the record.

@@ -6,7 +6,7 @@
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { parseCoordinates, whiteScore } from "./uci.js";
-import { appendMove, chargeClock, fenAt, liveGame, page, play, positionCommand, record, resetRecord, runningClock, sideName, sideToMove } from "./state.js";
+import { appendMove, chargeClock, fenAt, liveGame, page, play, positionCommand, record, resetRecord, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
 import { stopAnalysis } from "./analysis.js";
 
 const $ = (id) => document.getElementById(id);
@@ -31,6 +31,25 @@ function clockSetting() {
   return { base: Math.round(minutes * 60000), increment: Math.round(increment * 1000) };
 }
 
+// The levels a person can beat: the search depth in plies of each, level 1
+// first. The engine has no strength setting of its own; a level is a depth
+// limit on the search, which still keeps to the clock. Without a level it
+// plays at full strength, on the clock alone.
+export const LEVEL_DEPTHS = [1, 2, 3, 4, 6, 8, 10, 12];
+
+// The chosen level: {number, depth}, or null for full strength.
+function levelSetting() {
+  const number = Number($("level").value);
+  return number >= 1 && number <= LEVEL_DEPTHS.length ? { number, depth: LEVEL_DEPTHS[number - 1] } : null;
+}
+
+// The engine's name as a player in the PGN: with its level, so that a game
+// database tells the levels apart as players.
+function engineName() {
+  const level = play.level;
+  return level ? `${page.engine.name} (level ${level.number}, depth ${level.depth})` : page.engine.name;
+}
+
 // A new game with the colour and clock chosen in the Play tab; the engine
 // clears its tables first (ucinewgame, then isready).
 export async function newGame() {
@@ -41,6 +60,8 @@ export async function newGame() {
   const choice = document.querySelector("input[name=colour]:checked").value;
   play.human = choice === "none" ? null : choice === "random" ? (Math.random() < 0.5 ? "w" : "b") : choice;
   play.clock = { w: base, b: base };
+  play.clocks = [{ w: base, b: base }];
+  play.level = levelSetting();
   play.increment = increment;
   play.result = null;
   play.active = true;
@@ -48,8 +69,8 @@ export async function newGame() {
     Event: "Game in the browser",
     Site: "vestral web page",
     Date: new Date().toISOString().slice(0, 10).replace(/-/g, "."),
-    White: play.human === "w" ? "You" : page.engine.name,
-    Black: play.human === "b" ? "You" : page.engine.name,
+    White: play.human === "w" ? "You" : engineName(),
+    Black: play.human === "b" ? "You" : engineName(),
     TimeControl: `${base / 1000}+${increment / 1000}`,
   });
   page.orientation = play.human === "b" ? COLOR.black : COLOR.white;
@@ -69,6 +90,7 @@ export async function newGame() {
 // turn.
 export function startTurn() {
   play.turnStart = performance.now();
+  play.clocks[record.moves.length] = { ...play.clock };
   if (!play.timer) play.timer = setInterval(tick, 100);
   const side = sideToMove();
   if (side !== play.human) engineMove(play.token);
@@ -81,11 +103,12 @@ async function engineMove(token) {
   const side = sideToMove();
   const fen = fenAt(record.moves.length);
   let lastScore = null;
-  const go = `go wtime ${Math.max(1, Math.round(runningClock("w")))} btime ${Math.max(1, Math.round(runningClock("b")))} winc ${play.increment} binc ${play.increment}`;
+  const depth = play.level ? `depth ${play.level.depth} ` : "";
+  const go = `go ${depth}wtime ${Math.max(1, Math.round(runningClock("w")))} btime ${Math.max(1, Math.round(runningClock("b")))} winc ${play.increment} binc ${play.increment}`;
   let answer = null;
   try {
     answer = await page.engine.go(positionCommand(), go, (info) => {
-      if (info.score && !info.score.bound) {
+      if (info.score && !info.score.bound && token === play.token) {
         lastScore = whiteScore(info.score, side);
         playHooks.showEval(lastScore);
       }
@@ -172,3 +195,24 @@ export function resign() {
   else endGame(play.human === "w" ? "0-1" : "1-0", `${sideName(play.human)} resigns`);
 }
 
+// The person takes back their last move: with the engine's reply when it
+// has answered, or alone while the engine still thinks on it (the search
+// is stopped and its answer dropped). The engine's clock goes back to what
+// it had in that position; the person's keeps what it has now, so that a
+// takeback gives back no thinking time. Only during a game the person
+// plays; a finished game stays as it ended.
+export function takeback() {
+  const ply = takebackPly();
+  if (ply === null) return;
+  ++play.token;
+  page.engine.stop();
+  const human = play.human;
+  const engine = human === "w" ? "b" : "w";
+  play.clock[human] = runningClock(human);
+  play.clock[engine] = play.clocks[ply][engine];
+  record.moves.length = ply;
+  record.view = ply;
+  play.clocks.length = ply + 1;
+  playHooks.showEval(ply > 0 ? record.moves[ply - 1].score : null);
+  startTurn();
+}

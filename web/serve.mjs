@@ -18,6 +18,7 @@ const TYPES = {
   ".json": "application/json",
   ".png": "image/png",
   ".map": "application/json",
+  ".webmanifest": "application/manifest+json",
 };
 
 // Starts the server; resolves with it once it listens (server.address().port).

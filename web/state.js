@@ -60,7 +60,9 @@ export const play = {
   turnStart: 0, // performance.now() at the start of the running turn
   timer: null,
   result: null, // {result: "1-0" | "0-1" | "1/2-1/2" | "*", reason}
-  token: 0, // a new game makes older engine answers stale
+  token: 0, // a new game (or a takeback) makes older engine answers stale
+  level: null, // the engine's level in this game: {number, depth}, or null at full strength
+  clocks: [], // clocks[n]: both clocks at the start of the turn after n moves
 };
 export const analysis = { running: false, fen: null, rows: new Map() };
 
@@ -119,3 +121,11 @@ export function sideName(side) {
   return side === "w" ? "White" : "Black";
 }
 
+// The number of moves a takeback goes back to: the position before the
+// person's last move, or null when there is nothing to take back (no move
+// of theirs yet, the engine playing itself, no game on).
+export function takebackPly() {
+  if (!play.active || play.human === null) return null;
+  for (let ply = record.moves.length - 1; ply >= 0; --ply) if (sideToMove(ply) === play.human) return ply;
+  return null;
+}

@@ -9,7 +9,7 @@ import { ARROW_TYPE } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
-import { analysis, fenAt, liveGame, page, play, record, runningClock, sideName, sideToMove } from "./state.js";
+import { analysis, fenAt, liveGame, page, play, record, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -48,6 +48,7 @@ export function render() {
   renderPgn();
   renderPlot();
   $("resign").disabled = !play.active;
+  $("takeback").disabled = takebackPly() === null;
   $("resign").textContent = play.human === null && play.active ? "End game" : "Resign";
   $("new-game").disabled = !page.engineReady;
   $("analyse-start").disabled = !page.engineReady || play.active || analysis.running;
@@ -90,7 +91,8 @@ export function renderClocks() {
   for (const [id, side] of [["clock-top", top], ["clock-bottom", bottom]]) {
     const el = $(id);
     const human = play.human === side;
-    el.querySelector(".who").textContent = `${sideName(side)}${play.active || play.result ? (human ? " · you" : ` · ${(page.engine && page.engine.name) || "engine"}`) : ""}`;
+    const level = play.level ? ` · level ${play.level.number}` : "";
+    el.querySelector(".who").textContent = `${sideName(side)}${play.active || play.result ? (human ? " · you" : ` · ${(page.engine && page.engine.name) || "engine"}${level}`) : ""}`;
     const hasClock = play.active || play.result;
     el.querySelector(".time").textContent = hasClock ? formatClock(runningClock(side)) : "";
     el.classList.toggle("running", play.active && sideToMove() === side);

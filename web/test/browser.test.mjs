@@ -281,7 +281,10 @@ describe("the page in Chromium", { skip }, () => {
   });
 
   test("when the browser refuses the engine's memory the page says so", async () => {
-    // The worker is served with WebAssembly memory that cannot grow.
+    // The worker is served with WebAssembly memory that cannot grow. A
+    // server of its own: where the page's service worker already answers,
+    // the request never reaches the network to be changed.
+    const fresh = await serve(WEB, 0);
     const other = await browser.context.newPage();
     await other.route("**/engine-worker.js", async (route) => {
       const original = await (await route.fetch()).text();
@@ -289,11 +292,12 @@ describe("the page in Chromium", { skip }, () => {
       await route.fulfill({ body: refuse + original, contentType: "text/javascript", headers: { "Cross-Origin-Embedder-Policy": "require-corp" } });
     });
     try {
-      await other.goto(url);
+      await other.goto(`http://127.0.0.1:${fresh.address().port}/`);
       await other.waitForSelector("#problem:not([hidden])");
       assert.match(await other.textContent("#problem"), /did not give the engine the memory it needs.*cannot allocate/);
     } finally {
       await other.close();
+      fresh.close();
     }
   });
 
