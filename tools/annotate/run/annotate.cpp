@@ -10,14 +10,9 @@
 #include "tools/annotate/annotate.h"
 
 #ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// direct.h and io.h after windows.h: _mkdir, _isatty.
-#include <direct.h>
 #include <io.h>
 #else
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -99,39 +94,12 @@ bool parseNumber(const char* text, long low, long high, long& value) {
   return true;
 }
 
-// The vestral program in the directory of this one (on Windows as a
-// command line: the path in double quotes, as it may hold spaces).
-std::string defaultEngine() {
-#ifdef _WIN32
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return "vestral.exe";
-  const std::string self(path, size_t(n));
-  return "\"" + self.substr(0, self.find_last_of("\\/") + 1) + "vestral.exe\"";
-#else
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "vestral";
-  const std::string self(path, size_t(n));
-  return self.substr(0, self.rfind('/') + 1) + "vestral";
-#endif
-}
-
 // Whether standard error is a terminal (the progress line is for one).
 bool stderrIsTerminal() {
 #ifdef _WIN32
   return _isatty(_fileno(stderr)) != 0;
 #else
   return isatty(2) != 0;
-#endif
-}
-
-// Makes a directory; true when made or already there.
-bool makeDirectory(const std::string& path) {
-#ifdef _WIN32
-  return _mkdir(path.c_str()) == 0 || errno == EEXIST;
-#else
-  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 #endif
 }
 
@@ -401,7 +369,7 @@ int run(int argc, char** argv) {
     std::fputs(USAGE, stdout);
     return 0;
   }
-  if (o.engine.empty()) o.engine = defaultEngine();
+  if (o.engine.empty()) o.engine = match::siblingCommand("vestral");
   if (o.jobs == 0) {
     const unsigned cores = std::thread::hardware_concurrency();
     o.jobs = cores ? int(cores) : 1;
@@ -428,7 +396,7 @@ int run(int argc, char** argv) {
     if (!summary) return fileError("cannot write " + o.summaryPath + ": " + std::strerror(errno));
     std::fputs(csvHeader().c_str(), summary);
   }
-  if (!o.plotDir.empty() && !makeDirectory(o.plotDir))
+  if (!o.plotDir.empty() && !match::createDirectory(o.plotDir))
     return fileError("cannot make the directory " + o.plotDir + ": " + std::strerror(errno));
 
   std::vector<std::unique_ptr<Engine>> engines;
