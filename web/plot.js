@@ -11,8 +11,10 @@ function element(name, attributes) {
 
 // scores: one entry per ply, from -1 (Black wins) to 1 (White wins), or
 // null where the engine gave none (the person's moves carry the last one
-// on). `current` marks the ply shown on the board.
-export function drawScorePlot(svg, scores, current) {
+// on). `current` marks the ply shown on the board. `marks`, beside the
+// scores, names a marked move's kind ("inaccuracy", "mistake", "blunder")
+// for a dot in its colour.
+export function drawScorePlot(svg, scores, current, marks = []) {
   svg.textContent = "";
   const width = 300, height = 100, middle = height / 2;
   const n = scores.length;
@@ -35,4 +37,11 @@ export function drawScorePlot(svg, scores, current) {
     const cx = x(current - 1);
     svg.appendChild(element("line", { x1: cx, y1: 0, x2: cx, y2: height, class: "plot-cursor" }));
   }
+  // The dots: lines of no length with round ends, which stay round in the
+  // stretched drawing as their stroke does not scale.
+  marks.forEach((kind, i) => {
+    if (!kind || i >= n) return;
+    const [px, py] = points[i];
+    svg.appendChild(element("line", { x1: px, y1: py, x2: px, y2: py, class: `plot-dot plot-dot-${kind}`, "data-index": i }));
+  });
 }

@@ -119,3 +119,17 @@ export function sideName(side) {
   return side === "w" ? "White" : "Black";
 }
 
+
+// ---------------------------------------------------------------------------
+// A whole game's analysis (game-analysis.js): whether it runs, and the
+// plot of the analysed game, kept with the record's moves it belongs to
+// ({moves, scores and marks per position from the start}).
+// ---------------------------------------------------------------------------
+export const review = { running: false, plot: null };
+
+// The analysed game's plot while the record is still that game, else null.
+export function reviewPlot() {
+  const plot = review.plot;
+  if (!plot || plot.moves.length !== record.moves.length) return null;
+  return plot.moves.every((m, i) => m === record.moves[i]) ? plot : null;
+}
