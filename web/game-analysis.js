@@ -7,7 +7,7 @@
 // annotated PGN to copy or download. The reading, judging and writing are
 // annotate.js's; this module drives the engine and draws its own panel.
 import { Chess } from "./vendor/chess.js";
-import { gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, summaryText, writeGame } from "./annotate.js";
+import { gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
 import { scoreFraction } from "./uci.js";
 import { analysis, page, play, record, resetRecord, review, reviewPlot } from "./state.js";
 
@@ -22,6 +22,7 @@ export const gameAnalysisHooks = {
   stopAnalysis: () => {},
   showStatus: (text) => {},
   copyText: (text, what) => {},
+  showEval: (score) => {},
 };
 
 // The run in progress or last finished: the game, its answers so far, the
@@ -31,10 +32,16 @@ const run = { token: 0, game: null, results: [], done: 0, total: 0, pgn: "", jud
 // The games in the text box, split (not yet checked): for the choice of
 // game when there are several.
 let games = [];
+let parsedText = null;
 
+// Splits the box's text into games and offers them in the choice (the
+// chosen one stays chosen while the text is the same).
 function parseBox() {
-  games = splitGames($("review-pgn").value);
+  const text = $("review-pgn").value;
   const select = $("review-choice");
+  const chosen = text === parsedText ? Number(select.value) || 0 : 0;
+  parsedText = text;
+  games = splitGames(text);
   select.textContent = "";
   games.forEach((raw, i) => {
     const tag = (name) => (raw.tags.find((t) => t.name === name) || { value: "" }).value;
@@ -42,6 +49,7 @@ function parseBox() {
     const extra = [tag("Event"), tag("Result")].filter(Boolean).join(", ");
     select.appendChild(Object.assign(document.createElement("option"), { value: String(i), textContent: `${i + 1}. ${players}${extra ? ` (${extra})` : ""}` }));
   });
+  select.value = String(chosen < games.length ? chosen : 0);
   $("review-choice-row").hidden = games.length < 2;
 }
 
@@ -164,7 +172,7 @@ function complete(engineName) {
     }
   }
   review.running = false;
-  run.message = `Analysed at depth ${depth}: ${summaryText(j)}.`;
+  run.message = `Analysed at depth ${depth}.`;
   gameAnalysisHooks.redraw();
   renderGameAnalysis();
 }
@@ -216,6 +224,22 @@ export function plotClicked(event) {
   gameAnalysisHooks.goTo(shown ? index : index + 1);
 }
 
+// The evaluation bar at the analysed score of the position on the board,
+// while the board shows the analysed game (and no search of the Analyse tab
+// draws the bar instead).
+function showShownScore() {
+  if (!reviewPlot() || analysis.running || !run.game) return;
+  const k = record.view;
+  const j = run.judgement;
+  let score = null;
+  if (j) score = k === 0 ? j.start : j.hasScore[k - 1] ? j.scores[k - 1] : null;
+  else if (k < run.done) {
+    const sign = (k + (run.game.blackStarted ? 1 : 0)) % 2 === 0 ? 1 : -1;
+    score = { mate: run.results[k].mate, value: sign * run.results[k].value };
+  }
+  gameAnalysisHooks.showEval(score ? toUci(score) : null);
+}
+
 // The person's name of a side, for the accuracy table.
 function playerName(game, side) {
   const t = game.tags.find((x) => x.name === side);
@@ -243,6 +267,7 @@ export function renderGameAnalysis() {
   const message = play.active && !running ? "A game is on: analyse it when it has ended." : run.message;
   $("review-message").textContent = message;
 
+  showShownScore();
   const j = run.judgement;
   $("review-result").hidden = !j;
   if (!j) return;

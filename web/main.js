@@ -140,7 +140,7 @@ function copyText(text, what) {
 
 function wire() {
   // The analysis of a whole game: its panel redrawn with the page.
-  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText });
+  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText, showEval: setEval });
   viewHooks.afterRender = renderGameAnalysis;
   wireGameAnalysis();
   for (const button of document.querySelectorAll(".tabs button")) button.addEventListener("click", () => selectTab(button.dataset.tab));

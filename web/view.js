@@ -54,7 +54,7 @@ export function render() {
   $("new-game").disabled = !page.engineReady || review.running;
   $("analyse-start").disabled = !page.engineReady || play.active || analysis.running || review.running;
   $("analyse-stop").disabled = !analysis.running;
-  $("set-fen").disabled = play.active;
+  $("set-fen").disabled = play.active || review.running;
   $("move-input").disabled = !viewHooks.humanMayMove();
   $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
   $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
