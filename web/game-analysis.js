@@ -7,7 +7,7 @@
 // annotated PGN to copy or download. The reading, judging and writing are
 // annotate.js's; this module drives the engine and draws its own panel.
 import { Chess } from "./vendor/chess.js";
-import { gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
+import { fixed, gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
 import { scoreFraction } from "./uci.js";
 import { analysis, page, play, record, resetRecord, review, reviewPlot } from "./state.js";
 
@@ -88,7 +88,7 @@ export async function startGameAnalysis() {
   if (review.running || !page.engineReady || play.active) return;
   parseBox();
   const raw = games[Number($("review-choice").value) || 0];
-  Object.assign(run, { game: null, results: [], done: 0, total: 0, pgn: "", judgement: null, stopped: false });
+  // A game that cannot be read leaves the last run's result as it was.
   if (!raw) {
     run.message = $("review-pgn").value.trim() ? "No game found in this text." : "Paste a game in PGN first, open a file, or take the game just played.";
     renderGameAnalysis();
@@ -104,12 +104,11 @@ export async function startGameAnalysis() {
   const token = ++run.token;
   const depth = Number($("review-depth").value) || 12;
   const commands = positionCommands(game);
-  Object.assign(run, { game, depth, total: commands.filter(Boolean).length, message: "" });
+  Object.assign(run, { game, depth, done: 0, total: commands.filter(Boolean).length, pgn: "", judgement: null, stopped: false, message: "" });
   run.results = commands.map(() => ({ mate: false, value: 0, best: "", pv: [] }));
   loadRecord(game);
   review.running = true;
   gameAnalysisHooks.redraw();
-  renderGameAnalysis();
 
   const engine = page.engine;
   for (let k = 0; k < commands.length && commands[k]; k++) {
@@ -139,7 +138,6 @@ export async function startGameAnalysis() {
     run.done++;
     if (reviewPlot()) review.plot.scores[k] = plotScore(game, k, answer.result);
     gameAnalysisHooks.redraw();
-    renderGameAnalysis();
   }
   complete(engine.name);
 }
@@ -149,7 +147,6 @@ function finish(message) {
   review.running = false;
   run.message = message;
   gameAnalysisHooks.redraw();
-  renderGameAnalysis();
 }
 
 // Every position searched: the judgement, the annotated PGN, the marks on
@@ -174,7 +171,6 @@ function complete(engineName) {
   review.running = false;
   run.message = `Analysed at depth ${depth}.`;
   gameAnalysisHooks.redraw();
-  renderGameAnalysis();
 }
 
 // A score as uci.js has it ({cp} or {mate}) from annotate.js's form.
@@ -251,7 +247,7 @@ function cell(tr, text, tag = "td") {
 }
 
 // The panel: buttons, progress, message, the accuracy table, the marked
-// moves and the annotated PGN.
+// moves and the annotated PGN. Drawn after every redraw of the page.
 export function renderGameAnalysis() {
   const running = review.running;
   $("review-start").disabled = running || !page.engineReady || play.active;
@@ -278,7 +274,7 @@ export function renderGameAnalysis() {
     const tr = document.createElement("tr");
     const name = playerName(game, side);
     cell(tr, name ? `${side} (${name})` : side, "th");
-    cell(tr, s.accuracy < 0 ? "—" : s.accuracy.toFixed(1));
+    cell(tr, s.accuracy < 0 ? "—" : fixed(s.accuracy, 1));
     cell(tr, String(s.inaccuracies));
     cell(tr, String(s.mistakes));
     cell(tr, String(s.blunders));
@@ -299,7 +295,7 @@ export function renderGameAnalysis() {
     list.appendChild(li);
   });
   if (!list.children.length) list.appendChild(Object.assign(document.createElement("li"), { textContent: "No inaccuracies, mistakes or blunders.", className: "none" }));
-  $("review-output").value = run.pgn;
+  if ($("review-output").value !== run.pgn) $("review-output").value = run.pgn;
 }
 
 // The file name of the annotated PGN: the players', else a plain one.
