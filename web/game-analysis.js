@@ -110,7 +110,10 @@ export async function startGameAnalysis() {
   review.running = true;
   gameAnalysisHooks.redraw();
 
+  // No search may run when "ucinewgame" clears the tables: one that ends
+  // after it could leave entries behind for the first position.
   const engine = page.engine;
+  await engine.stop();
   for (let k = 0; k < commands.length && commands[k]; k++) {
     if (run.stopped) {
       finish(`Stopped after ${run.done} of ${run.total} positions.`);

@@ -5,8 +5,8 @@
 // game played on the board is taken and analysed; the download is the
 // annotated PGN; Stop in the middle leaves the page usable; games it
 // cannot read get a message; of several games the chosen one is analysed.
-// Screenshots of the view at desktop and phone width go to
-// build/web/screenshots/.
+// Screenshots of the view at desktop and phone width, and of a run in
+// progress, go to build/web/screenshots/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -182,6 +182,7 @@ describe("analysing a game in the page", { skip }, () => {
   test("Stop in the middle ends the run and leaves the engine for analysis and the next run", async () => {
     await analyse(LONG_GAME, 14);
     await page.waitForFunction(() => window.vestral.gameAnalysis.done >= 2, null, { timeout: 60000 });
+    await page.screenshot({ path: join(SHOTS, "game-analysis-running.png") });
     await page.click("#review-stop");
     await page.waitForFunction(() => !document.querySelector("#review-start").disabled, null, { timeout: 10000 });
     const run = await page.evaluate(() => ({ done: window.vestral.gameAnalysis.done, total: window.vestral.gameAnalysis.total, pgn: window.vestral.gameAnalysis.pgn }));
@@ -191,17 +192,15 @@ describe("analysing a game in the page", { skip }, () => {
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
     assert.equal(await page.isDisabled("#new-game"), false);
 
-    // The Analyse tab's search runs and stops as before.
+    // The Analyse tab's search runs as before; a whole run started in the
+    // middle of it takes the engine over and gives the same bytes as before.
     await page.click("#tab-analyse-button");
     await page.click("#analyse-start");
     await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 3, null, { timeout: 30000 });
-    await page.click("#analyse-stop");
-    await page.waitForFunction(() => !window.vestral.engine.searching);
-
-    // And a whole run again gives the same bytes as before.
     await analyse(GAME, DEPTH);
     await finished();
     assert.equal(await page.inputValue("#review-output"), cliAnnotation(GAME, DEPTH));
+    assert.equal(await page.isDisabled("#analyse-stop"), true);
   });
 
   test("of several games the chosen one is analysed", async () => {
