@@ -72,7 +72,8 @@ function loadRecord(game) {
     record.moves.push({ san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score: null });
   }
   record.view = 0;
-  review.plot = { moves: [...record.moves], scores: new Array(game.plies.length + 1).fill(null), marks: new Array(game.plies.length + 1).fill(null) };
+  const length = game.plies.length + 1;
+  review.plot = { moves: [...record.moves], scores: new Array(length).fill(null), marks: new Array(length).fill(null), known: 0 };
 }
 
 // The plot's entry of a position from its answer (White's view).
@@ -139,7 +140,10 @@ export async function startGameAnalysis() {
     }
     run.results[k] = answer.result;
     run.done++;
-    if (reviewPlot()) review.plot.scores[k] = plotScore(game, k, answer.result);
+    if (reviewPlot()) {
+      review.plot.scores[k] = plotScore(game, k, answer.result);
+      review.plot.known = k + 1;
+    }
     gameAnalysisHooks.redraw();
   }
   complete(engine.name);
@@ -164,6 +168,7 @@ function complete(engineName) {
   if (reviewPlot()) {
     review.plot.scores = [scoreFraction(toUci(j.start)), ...j.scores.map((s, i) => (j.hasScore[i] ? scoreFraction(toUci(s)) : mateEdge(game, i)))];
     review.plot.marks = [null, ...j.marks.map((m) => (m ? m.kind : null))];
+    review.plot.known = n + 1;
     for (let i = 0; i < n; i++) {
       const m = j.marks[i];
       const move = review.plot.moves[i];

@@ -13,8 +13,9 @@ function element(name, attributes) {
 // null where the engine gave none (the person's moves carry the last one
 // on). `current` marks the ply shown on the board. `marks`, beside the
 // scores, names a marked move's kind ("inaccuracy", "mistake", "blunder")
-// for a dot in its colour.
-export function drawScorePlot(svg, scores, current, marks = []) {
+// for a dot in its colour. Only the first `known` scores are drawn (an
+// analysis still running), on the scale of all of them.
+export function drawScorePlot(svg, scores, current, marks = [], known = scores.length) {
   svg.textContent = "";
   const width = 300, height = 100, middle = height / 2;
   const n = scores.length;
@@ -27,9 +28,10 @@ export function drawScorePlot(svg, scores, current, marks = []) {
   });
   svg.appendChild(element("rect", { x: 0, y: 0, width, height: middle, class: "plot-white-half" }));
   svg.appendChild(element("rect", { x: 0, y: middle, width, height: middle, class: "plot-black-half" }));
-  if (n > 0) {
-    const line = points.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(" ");
-    svg.appendChild(element("polygon", { points: `0,${middle} ${line} ${x(n - 1).toFixed(1)},${middle}`, class: "plot-area" }));
+  const drawn = points.slice(0, known);
+  if (drawn.length > 0) {
+    const line = drawn.map(([px, py]) => `${px.toFixed(1)},${py.toFixed(1)}`).join(" ");
+    svg.appendChild(element("polygon", { points: `0,${middle} ${line} ${x(drawn.length - 1).toFixed(1)},${middle}`, class: "plot-area" }));
     svg.appendChild(element("polyline", { points: line, class: "plot-line" }));
   }
   svg.appendChild(element("line", { x1: 0, y1: middle, x2: width, y2: middle, class: "plot-axis" }));

@@ -119,11 +119,11 @@ export function sideName(side) {
   return side === "w" ? "White" : "Black";
 }
 
-
 // ---------------------------------------------------------------------------
 // A whole game's analysis (game-analysis.js): whether it runs, and the
 // plot of the analysed game, kept with the record's moves it belongs to
-// ({moves, scores and marks per position from the start}).
+// ({moves, scores and marks per position from the start, and how many
+// of the scores are known so far}).
 // ---------------------------------------------------------------------------
 export const review = { running: false, plot: null };
 

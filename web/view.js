@@ -155,7 +155,7 @@ function renderPlot() {
   const analysed = reviewPlot();
   if (analysed) {
     $("plot-block").hidden = false;
-    drawScorePlot($("plot"), analysed.scores, record.view + 1, analysed.marks);
+    drawScorePlot($("plot"), analysed.scores, record.view + 1, analysed.marks, analysed.known);
     return;
   }
   const scores = record.moves.map((m) => (m.score ? scoreFraction(m.score) : null));
