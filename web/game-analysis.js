@@ -167,7 +167,7 @@ function complete(engineName) {
   const n = game.plies.length;
   if (reviewPlot()) {
     review.plot.scores = [scoreFraction(toUci(j.start)), ...j.scores.map((s, i) => (j.hasScore[i] ? scoreFraction(toUci(s)) : mateEdge(game, i)))];
-    review.plot.marks = [null, ...j.marks.map((m) => (m ? m.kind : null))];
+    review.plot.marks = [null, ...j.marks.map((m, i) => (m ? { kind: m.kind, title: `${moveLabel(game, i)}${m.symbol} ${betterText(game, j, i)}` } : null))];
     review.plot.known = n + 1;
     for (let i = 0; i < n; i++) {
       const m = j.marks[i];

@@ -12,8 +12,8 @@ function element(name, attributes) {
 // scores: one entry per ply, from -1 (Black wins) to 1 (White wins), or
 // null where the engine gave none (the person's moves carry the last one
 // on). `current` marks the ply shown on the board. `marks`, beside the
-// scores, names a marked move's kind ("inaccuracy", "mistake", "blunder")
-// for a dot in its colour. Only the first `known` scores are drawn (an
+// scores, gives a marked move's kind ("inaccuracy", "mistake", "blunder")
+// and title ({kind, title}) for a dot in its colour with a tooltip. Only the first `known` scores are drawn (an
 // analysis still running), on the scale of all of them.
 export function drawScorePlot(svg, scores, current, marks = [], known = scores.length) {
   svg.textContent = "";
@@ -41,9 +41,11 @@ export function drawScorePlot(svg, scores, current, marks = [], known = scores.l
   }
   // The dots: lines of no length with round ends, which stay round in the
   // stretched drawing as their stroke does not scale.
-  marks.forEach((kind, i) => {
-    if (!kind || i >= n) return;
+  marks.forEach((mark, i) => {
+    if (!mark || i >= n) return;
     const [px, py] = points[i];
-    svg.appendChild(element("line", { x1: px, y1: py, x2: px, y2: py, class: `plot-dot plot-dot-${kind}`, "data-index": i }));
+    const dot = element("line", { x1: px, y1: py, x2: px, y2: py, class: `plot-dot plot-dot-${mark.kind}`, "data-index": i });
+    if (mark.title) dot.appendChild(element("title", {})).textContent = mark.title;
+    svg.appendChild(dot);
   });
 }

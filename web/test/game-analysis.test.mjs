@@ -114,6 +114,8 @@ describe("analysing a game in the page", { skip }, () => {
     assert.deepEqual(listed, fromPgn);
     assert.equal(await page.locator("#review-marks li").count(), fromPgn.length);
     assert.equal(await page.locator("#plot .plot-dot").count(), fromPgn.length);
+    const dotTitle = await page.locator("#plot .plot-dot title").first().textContent();
+    assert.match(dotTitle, new RegExp(`^\\d+\\.(\\.\\.)? ${fromPgn[0].split(" ")[0].replace(/[+]/g, "\\+")}[?!]+ (Inaccuracy|Mistake|Blunder)\\. `));
     const firstMarked = await page.locator("#moves .move[class*=mark-]").first();
     assert.match(await firstMarked.getAttribute("title"), /^(Inaccuracy|Mistake|Blunder)\. \S+ was best: /);
 
