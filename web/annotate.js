@@ -350,7 +350,16 @@ export function readGame(raw) {
   try {
     chess = new Chess(fen);
   } catch (e) {
-    return { error: `bad FEN tag "${fenTag}" (${e.message.replace(/^Invalid FEN: /, "")})` };
+    // An en passant square on the wrong rank for the side to move is one
+    // the engine takes (and can never use); chess.js goes without it.
+    const fields = fen.split(" ");
+    fields[3] = "-";
+    try {
+      if (!/en-passant/.test(e.message)) throw e;
+      chess = new Chess(fields.join(" "));
+    } catch {
+      return { error: `bad FEN tag "${fenTag}" (${e.message.replace(/^Invalid FEN: /, "")})` };
+    }
   }
   const refusal = engineRefusal(chess);
   if (refusal) return { error: `bad FEN tag "${fenTag}" (${refusal})` };

@@ -2,7 +2,8 @@
 // annotator: fed the native engine's answers to the same positions, it
 // writes the same bytes for games in every form the reader takes (set-ups,
 // black to move, comments of both kinds, nested variations, NAGs, escape
-// lines, glued move numbers, long and non-ASCII comments, mate and
+// lines, glued move numbers, long and non-ASCII comments, an en passant
+// square the rules library refuses and the engine takes, mate and
 // stalemate endings, an Annotator tag of the source), and refuses the same
 // games for the same reasons. Plus the number formatting that has to match
 // C's printf.
@@ -29,6 +30,7 @@ export const FIXTURE = [
   '% an escape line\n[Event "escape lines and glued numbers"]\n\n1.f3 1...e5 2.g4\n%end\nQh4# 0-1\n',
   '[Event "set-up, black to move"]\n[SetUp "1"]\n[FEN "4k3/1P6/8/8/8/8/8/R3K2R b KQ - 3 40"]\n\n40... Kd7 41. 0-0 Kc6 42. b8Q Kd5 43. Qb5+ Kd4 *\n',
   '[Event "a four-field FEN, long algebraic"]\n[FEN "4k3/8/8/8/8/8/4P3/4K3 w - -"]\n\n1. e2-e4 Ke8-d7 2. Ke1-e2 Kd7-e6 *\n',
+  '[Event "an en passant square the engine takes"]\n[FEN "4k3/8/8/8/8/8/4P3/4K3 w - e3 0 1"]\n\n1. Kd2 Kd7 2. e4 *\n',
   '[Event "stalemate"]\n[FEN "k7/8/8/8/8/8/5Q2/6K1 w - - 0 1"]\n\n1. Kg2 Kb7 2. Kg3 Ka8 3. Qb6 1/2-1/2\n',
   '[Event "a FEN the engine refuses"]\n[FEN "7k/8/5Q2/8/8/8/8/6K1 w - - 0 1"]\n\n1. Kg2 *\n',
   '[Event "Ünïcödé — names"]\n[White "Łukasz \\"the quote\\" \\\\ back"]\n[Black "Zoë"]\n\n1. d4 {ça va — très bien, merci beaucoup pour cette très longue remarque écrite en français} d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 *\n',
