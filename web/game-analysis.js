@@ -161,9 +161,9 @@ function finish(message) {
 function complete(engineName) {
   const { game, results, depth } = run;
   const j = judgeGame(game, results);
-  const annotator = `${engineName}, depth ${depth}`;
+  run.annotator = `${engineName}, depth ${depth}`;
   run.judgement = j;
-  run.pgn = writeGame(game, j, { annotator, summaryPrefix: annotator });
+  writePgn();
   const n = game.plies.length;
   if (reviewPlot()) {
     review.plot.scores = [scoreFraction(toUci(j.start)), ...j.scores.map((s, i) => (j.hasScore[i] ? scoreFraction(toUci(s)) : mateEdge(game, i)))];
@@ -179,6 +179,13 @@ function complete(engineName) {
   review.running = false;
   run.message = `Analysed at depth ${depth}.`;
   gameAnalysisHooks.redraw();
+}
+
+// The annotated PGN of the finished run, with or without the game's own
+// comments, variations and NAGs.
+function writePgn() {
+  const { annotator } = run;
+  run.pgn = writeGame(run.game, run.judgement, { annotator, summaryPrefix: annotator, strip: $("review-strip").checked });
 }
 
 // A score as uci.js has it ({cp} or {mate}) from annotate.js's form.
@@ -335,6 +342,11 @@ export function wireGameAnalysis() {
     $("review-pgn").value = $("pgn").value;
     run.message = "The board's game is in the box: choose a depth and Analyse.";
     parseBox();
+    renderGameAnalysis();
+  });
+  $("review-strip").addEventListener("change", () => {
+    if (!run.judgement) return;
+    writePgn();
     renderGameAnalysis();
   });
   $("review-start").addEventListener("click", startGameAnalysis);

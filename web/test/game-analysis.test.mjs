@@ -1,7 +1,8 @@
 // The page's "Analyse a game" view in headless Chromium: a short game from
 // a PGN analysed in the page's engine gives the annotated PGN the command
 // line prints for it at the same depth, its marks in the move list and on
-// the plot, and the accuracy table; a click on the plot moves the board; a
+// the plot, and the accuracy table, and without the game's own comments
+// what --strip prints; a click on the plot moves the board; a
 // game played on the board is taken and analysed; the download is the
 // annotated PGN; Stop in the middle leaves the page usable; games it
 // cannot read get a message; of several games the chosen one is analysed.
@@ -72,10 +73,10 @@ describe("analysing a game in the page", { skip }, () => {
   });
 
   // What the command line prints for a PGN text at a depth.
-  function cliAnnotation(text, depth) {
+  function cliAnnotation(text, depth, more = []) {
     const file = join(dir, "game.pgn");
     writeFileSync(file, text);
-    return execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(depth), "-j", "1", "--quiet", file], { encoding: "utf8" });
+    return execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(depth), "-j", "1", "--quiet", ...more, file], { encoding: "utf8" });
   }
 
   // Pastes a PGN, chooses the depth (and the game), starts the analysis.
@@ -124,6 +125,12 @@ describe("analysing a game in the page", { skip }, () => {
     const rows = await page.$$eval("#review-accuracy tbody tr", (trs) => trs.map((tr) => [...tr.querySelectorAll("td")].map((td) => td.textContent)));
     assert.deepEqual(rows, [summary.slice(1, 5), summary.slice(5, 9)]);
     assert.equal(await page.evaluate(() => window.vestral.record.moves.length), 13);
+
+    // Without the game's own comments, variations and NAGs, as --strip.
+    await page.check("#review-strip");
+    assert.equal(await page.inputValue("#review-output"), cliAnnotation(GAME, DEPTH, ["--strip"]));
+    await page.uncheck("#review-strip");
+    assert.equal(await page.inputValue("#review-output"), output);
 
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(SHOTS, "game-analysis.png"), fullPage: true });
