@@ -13,8 +13,9 @@ function element(name, attributes) {
 // null where the engine gave none (the person's moves carry the last one
 // on). `current` marks the ply shown on the board. `marks`, beside the
 // scores, gives a marked move's kind ("inaccuracy", "mistake", "blunder")
-// and title ({kind, title}) for a dot in its colour with a tooltip. Only the first `known` scores are drawn (an
-// analysis still running), on the scale of all of them.
+// and title ({kind, title}) for a dot in its colour with a tooltip. Only
+// the first `known` scores are drawn (an analysis still running), on the
+// scale of all of them.
 export function drawScorePlot(svg, scores, current, marks = [], known = scores.length) {
   svg.textContent = "";
   const width = 300, height = 100, middle = height / 2;
