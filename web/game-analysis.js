@@ -194,6 +194,7 @@ const toUci = (s) => (s.mate ? { mate: s.value } : { cp: s.value });
 // After a mating move the plot stands at the mating side's edge.
 const mateEdge = (game, i) => ((i + (game.blackStarted ? 1 : 0)) % 2 === 1 ? -1 : 1);
 
+// "5... Bxd1": the move of ply i with its number.
 function moveLabel(game, i) {
   const black = (i + (game.blackStarted ? 1 : 0)) % 2 === 1;
   return `${game.startFullmove + Math.floor((i + (game.blackStarted ? 1 : 0)) / 2)}${black ? "..." : "."} ${game.plies[i].san}`;
