@@ -5,7 +5,8 @@
 // what --strip prints; a click on the plot moves the board; a
 // game played on the board is taken and analysed; the download is the
 // annotated PGN; Stop in the middle leaves the page usable; games it
-// cannot read get a message; of several games the chosen one is analysed.
+// cannot read get a message; of several games in an opened file the
+// chosen one is analysed.
 // Screenshots of the view at desktop and phone width, and of a run in
 // progress, go to build/web/screenshots/.
 import assert from "node:assert/strict";
@@ -79,16 +80,11 @@ describe("analysing a game in the page", { skip }, () => {
     return execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(depth), "-j", "1", "--quiet", ...more, file], { encoding: "utf8" });
   }
 
-  // Pastes a PGN, chooses the depth (and the game), starts the analysis.
-  async function analyse(text, depth, { choice } = {}) {
+  // Pastes a PGN, chooses the depth, starts the analysis.
+  async function analyse(text, depth) {
     await page.click("#tab-review-button");
     await page.fill("#review-pgn", text);
     await page.selectOption("#review-depth", String(depth));
-    if (choice !== undefined) {
-      await page.dispatchEvent("#review-pgn", "input");
-      await page.waitForFunction(() => !document.querySelector("#review-choice-row").hidden);
-      await page.selectOption("#review-choice", String(choice));
-    }
     await page.click("#review-start");
   }
 
@@ -212,9 +208,14 @@ describe("analysing a game in the page", { skip }, () => {
     assert.equal(await page.isDisabled("#analyse-stop"), true);
   });
 
-  test("of several games the chosen one is analysed", async () => {
+  test("of several games in an opened file the chosen one is analysed", async () => {
     const two = `[Event "first"]\n\n1. e4 e5 *\n\n[Event "second"]\n[White "X"]\n\n1. d4 d5 2. c4 *\n`;
-    await analyse(two, DEPTH, { choice: 1 });
+    await page.setInputFiles("#review-file", { name: "two.pgn", mimeType: "application/x-chess-pgn", buffer: Buffer.from(two) });
+    await page.waitForFunction(() => !document.querySelector("#review-choice-row").hidden);
+    assert.equal(await page.inputValue("#review-pgn"), two);
+    assert.deepEqual(await page.$$eval("#review-choice option", (o) => o.map((x) => x.textContent)), ["1. no players named (first)", "2. X – ? (second)"]);
+    await page.selectOption("#review-choice", "1");
+    await page.click("#review-start");
     await finished();
     assert.deepEqual(await page.evaluate(() => window.vestral.record.moves.map((m) => m.san)), ["d4", "d5", "c4"]);
     const both = cliAnnotation(two, DEPTH);
