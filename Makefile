@@ -338,4 +338,5 @@ web-serve: web
 web-test: web release
 	@sh scripts/ensure-deps.sh chromium || true
 	@VESTRAL_WEB=$(abspath $(WEB_OUT)) VESTRAL_NATIVE_TOOLS=$(abspath $(RELEASE)/vestral-tools) \
-	  node --test --test-concurrency=1 web/test/node-engine.test.mjs web/test/browser.test.mjs web/test/play-offline.test.mjs
+	  node --test --test-concurrency=1 web/test/node-engine.test.mjs web/test/browser.test.mjs \
+	    web/test/play-offline.test.mjs web/test/annotate.test.mjs web/test/game-analysis.test.mjs

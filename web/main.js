@@ -13,6 +13,8 @@ import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, s
 import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
 import { redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
+import { gameAnalysisHooks, gameAnalysisRun, renderGameAnalysis, wireGameAnalysis } from "./game-analysis.js";
+import { review } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -33,7 +35,7 @@ const board = (page.board = new Chessboard($("board"), {
 
 // Whether the person may move now on the shown position.
 function humanMayMove() {
-  if (!page.engineReady) return false;
+  if (!page.engineReady || review.running) return false;
   if (play.active) return play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
   return true;
 }
@@ -137,6 +139,10 @@ function copyText(text, what) {
 }
 
 function wire() {
+  // The analysis of a whole game: its panel redrawn with the page.
+  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText, showEval: setEval });
+  viewHooks.afterRender = renderGameAnalysis;
+  wireGameAnalysis();
   for (const button of document.querySelectorAll(".tabs button")) button.addEventListener("click", () => selectTab(button.dataset.tab));
   $("clock-preset").addEventListener("change", () => ($("custom-clock").hidden = $("clock-preset").value !== "custom"));
   $("new-game").addEventListener("click", newGame);
@@ -303,6 +309,7 @@ window.vestral = {
   record,
   play,
   analysis,
+  gameAnalysis: gameAnalysisRun,
 };
 
 main();

@@ -129,3 +129,18 @@ export function takebackPly() {
   for (let ply = record.moves.length - 1; ply >= 0; --ply) if (sideToMove(ply) === play.human) return ply;
   return null;
 }
+
+// ---------------------------------------------------------------------------
+// A whole game's analysis (game-analysis.js): whether it runs, and the
+// plot of the analysed game, kept with the record's moves it belongs to
+// ({moves, scores and marks per position from the start, and how many
+// of the scores are known so far}).
+// ---------------------------------------------------------------------------
+export const review = { running: false, plot: null };
+
+// The analysed game's plot while the record is still that game, else null.
+export function reviewPlot() {
+  const plot = review.plot;
+  if (!plot || plot.moves.length !== record.moves.length) return null;
+  return plot.moves.every((m, i) => m === record.moves[i]) ? plot : null;
+}

@@ -9,13 +9,14 @@ import { ARROW_TYPE } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
-import { analysis, fenAt, liveGame, page, play, record, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
+import { analysis, fenAt, liveGame, page, play, record, review, reviewPlot, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 
 // What a click on a move in the list does (main.js sets it: go to that
-// position) and whether the person may move now.
-export const viewHooks = { goTo: () => {}, humanMayMove: () => false };
+// position), whether the person may move now, and what else to draw after
+// the page (the game analysis panel).
+export const viewHooks = { goTo: () => {}, humanMayMove: () => false, afterRender: () => {} };
 
 let statusOverride = null;
 
@@ -50,13 +51,14 @@ export function render() {
   $("resign").disabled = !play.active;
   $("takeback").disabled = takebackPly() === null;
   $("resign").textContent = play.human === null && play.active ? "End game" : "Resign";
-  $("new-game").disabled = !page.engineReady;
-  $("analyse-start").disabled = !page.engineReady || play.active || analysis.running;
+  $("new-game").disabled = !page.engineReady || review.running;
+  $("analyse-start").disabled = !page.engineReady || play.active || analysis.running || review.running;
   $("analyse-stop").disabled = !analysis.running;
-  $("set-fen").disabled = play.active;
+  $("set-fen").disabled = play.active || review.running;
   $("move-input").disabled = !viewHooks.humanMayMove();
   $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
   $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
+  viewHooks.afterRender();
 }
 
 // The status line: the result, whose move it is, or what the engine does.
@@ -120,6 +122,13 @@ function renderMoves() {
     button.className = "move" + (i + 1 === record.view ? " current" : "");
     button.dataset.ply = i + 1;
     button.addEventListener("click", () => viewHooks.goTo(i + 1));
+    // An analysed game's marks: ?!, ? and ?? in their colours, the better
+    // move as the tooltip.
+    if (move.mark) {
+      button.classList.add(`mark-${move.mark.kind}`);
+      button.textContent += move.mark.symbol;
+      button.title = move.mark.title;
+    }
     li.appendChild(button);
     if (!white) number++;
     white = !white;
@@ -141,8 +150,15 @@ function renderPgn() {
   $("pgn").value = chess.pgn({ maxWidth: 72 });
 }
 
-// The score plot, once a game with engine scores has ended.
+// The score plot, once a game with engine scores has ended, or of an
+// analysed game (from its start position, with its marks).
 function renderPlot() {
+  const analysed = reviewPlot();
+  if (analysed) {
+    $("plot-block").hidden = false;
+    drawScorePlot($("plot"), analysed.scores, record.view + 1, analysed.marks, analysed.known);
+    return;
+  }
   const scores = record.moves.map((m) => (m.score ? scoreFraction(m.score) : null));
   const show = play.result !== null && scores.some((s) => s !== null);
   $("plot-block").hidden = !show;
