@@ -9,12 +9,11 @@ import { Markers, MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/mark
 import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
-import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, sideToMove } from "./state.js";
+import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, review, sideToMove } from "./state.js";
 import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
 import { redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
 import { gameAnalysisHooks, gameAnalysisRun, renderGameAnalysis, wireGameAnalysis } from "./game-analysis.js";
-import { review } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 

@@ -57,11 +57,12 @@ describe("the page's annotator module against the command line's", { skip }, () 
   let dir, annotate, uci, engine, engineName;
 
   before(async () => {
-    // annotate.js and uci.js import chess.js as the page has it; a copy of
-    // the three in a module directory of their own lets Node load them.
+    // The annotator's modules and uci.js import chess.js as the page has it;
+    // a copy of them in a module directory of their own lets Node load them.
     dir = mkdtempSync(join(tmpdir(), "vestral-annotate-"));
     mkdirSync(join(dir, "vendor"));
-    for (const name of ["annotate.js", "uci.js"]) copyFileSync(join(WEB, name), join(dir, name));
+    for (const name of ["annotate.js", "pgn-read.js", "judge.js", "pgn-write.js", "uci.js"])
+      copyFileSync(join(WEB, name), join(dir, name));
     copyFileSync(join(WEB, "vendor", "chess.js"), join(dir, "vendor", "chess.js"));
     writeFileSync(join(dir, "package.json"), '{"type": "module"}\n');
     annotate = await import(pathToFileURL(join(dir, "annotate.js")).href);
