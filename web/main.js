@@ -35,7 +35,7 @@ const board = (page.board = new Chessboard($("board"), {
 // Whether the person may move now on the shown position.
 function humanMayMove() {
   if (!page.engineReady || review.running) return false;
-  if (play.active) return play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
+  if (play.active) return !play.starting && play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
   return true;
 }
 

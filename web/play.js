@@ -65,6 +65,9 @@ export async function newGame() {
   play.increment = increment;
   play.result = null;
   play.active = true;
+  // No move until the engine has answered isready: the first turn's clock
+  // starts then.
+  play.starting = true;
   resetRecord(FEN.start, {
     Event: "Game in the browser",
     Site: "vestral web page",
@@ -81,6 +84,8 @@ export async function newGame() {
     await page.engine.newGame();
   } catch {
     return;
+  } finally {
+    if (token === play.token) play.starting = false;
   }
   if (token !== play.token) return;
   startTurn();

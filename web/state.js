@@ -61,6 +61,7 @@ export const play = {
   timer: null,
   result: null, // {result: "1-0" | "0-1" | "1/2-1/2" | "*", reason}
   token: 0, // a new game (or a takeback) makes older engine answers stale
+  starting: false, // a new game waits for the engine to clear its tables
   level: null, // the engine's level in this game: {number, depth}, or null at full strength
   clocks: [], // clocks[n]: both clocks at the start of the turn after n moves
 };

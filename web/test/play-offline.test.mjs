@@ -130,6 +130,28 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     assert.equal(await page.inputValue("#level"), "full");
   });
 
+  test("no move before the engine has cleared its tables for a new game", async () => {
+    // A move made between the click and the engine's readyok would run on a
+    // clock not yet started and give the engine two turns.
+    await page.click("#tab-play-button");
+    await page.check("input[name=colour][value=w]");
+    await page.selectOption("#clock-preset", "3+2");
+    const early = await page.evaluate(() => {
+      document.querySelector("#new-game").click();
+      document.querySelector("#move-input").value = "e4";
+      document.querySelector("#move-form").requestSubmit();
+      return window.vestral.record.moves.length;
+    });
+    assert.equal(early, 0, "the move made at once is refused");
+    await yourTurn();
+    await typeMove("e4");
+    await page.waitForFunction(() => window.vestral.record.moves.length === 2, null, { timeout: 30000 });
+    assert.equal(await page.evaluate(() => window.vestral.play.result), null);
+    const { w } = await clocks();
+    assert.ok(w > 170000 && w <= 182000, `White's clock is sane (${w} ms)`);
+    await page.click("#resign");
+  });
+
   test("a takeback while the engine thinks drops the person's move and the search", async () => {
     // At 10+5 and full strength the engine thinks for seconds on its first move.
     await startGame({ colour: "w", preset: "10+5" });
