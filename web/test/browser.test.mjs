@@ -17,17 +17,11 @@ import { fileURLToPath } from "node:url";
 import { after, before, describe, test } from "node:test";
 import { Chess } from "chess.js";
 import { serve } from "../serve.mjs";
-import { findChromium, launchChromium } from "./browser-util.mjs";
+import { browserTestSkip, openBrowserPage } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const NATIVE_TOOLS = process.env.VESTRAL_NATIVE_TOOLS;
-const chromiumPath = findChromium();
-const skip = !WEB || !NATIVE_TOOLS
-  ? "VESTRAL_WEB and VESTRAL_NATIVE_TOOLS must be set (make web-test)"
-  : !chromiumPath
-    ? "no chromium on PATH (scripts/ensure-deps.sh chromium installs it): the page is not tested in a browser"
-    : false;
-if (skip) console.log(`# browser test skipped: ${skip}`);
+const skip = browserTestSkip("browser test", { native: true });
 const SHOTS = WEB ? join(WEB, "screenshots") : null;
 
 // A small seeded generator, so that a failing random game can be replayed.
@@ -40,22 +34,16 @@ function randomGenerator(seed) {
 }
 
 describe("the page in Chromium", { skip }, () => {
-  let server, browser, page, url;
-  const consoleErrors = [];
+  let browser, page, url, closeBrowser;
+  let consoleErrors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    server = await serve(WEB, 0);
-    url = `http://127.0.0.1:${server.address().port}/`;
-    browser = await launchChromium(chromiumPath);
-    page = await browser.context.newPage();
-    page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
-    page.on("pageerror", (e) => consoleErrors.push(e.message));
+    ({ url, browser, page, errors: consoleErrors, close: closeBrowser } = await openBrowserPage(WEB));
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
+    if (closeBrowser) await closeBrowser();
   });
 
   const status = () => page.textContent("#status");

@@ -15,18 +15,11 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { serve } from "../serve.mjs";
-import { findChromium, launchChromium } from "./browser-util.mjs";
+import { browserTestSkip, openBrowserPage } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const NATIVE_TOOLS = process.env.VESTRAL_NATIVE_TOOLS;
-const chromiumPath = findChromium();
-const skip = !WEB || !NATIVE_TOOLS
-  ? "VESTRAL_WEB and VESTRAL_NATIVE_TOOLS must be set (make web-test)"
-  : !chromiumPath
-    ? "no chromium on PATH (scripts/ensure-deps.sh chromium installs it): the page is not tested in a browser"
-    : false;
-if (skip) console.log(`# game analysis test skipped: ${skip}`);
+const skip = browserTestSkip("game analysis test", { native: true });
 const SHOTS = WEB ? join(WEB, "screenshots") : null;
 const DEPTH = 8;
 
@@ -51,25 +44,19 @@ const LONG_GAME = `[Event "Long"]
 `;
 
 describe("analysing a game in the page", { skip }, () => {
-  let server, browser, page, url, dir;
-  const errors = [];
+  let page, url, dir, closeBrowser;
+  let errors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
     dir = mkdtempSync(join(tmpdir(), "vestral-game-analysis-"));
-    server = await serve(WEB, 0);
-    url = `http://127.0.0.1:${server.address().port}/`;
-    browser = await launchChromium(chromiumPath);
-    page = await browser.context.newPage();
-    page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-    page.on("pageerror", (e) => errors.push(e.message));
+    ({ url, page, errors, close: closeBrowser } = await openBrowserPage(WEB));
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    if (server) server.close();
+    if (closeBrowser) await closeBrowser();
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 

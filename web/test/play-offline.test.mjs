@@ -13,23 +13,11 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import { Chess } from "chess.js";
 import { serve } from "../serve.mjs";
-import { findChromium, launchChromium } from "./browser-util.mjs";
+import { browserTestSkip, openBrowserPage, shutDown } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
-const chromiumPath = findChromium();
-const skip = !WEB
-  ? "VESTRAL_WEB must be set (make web-test)"
-  : !chromiumPath
-    ? "no chromium on PATH (scripts/ensure-deps.sh chromium installs it): the page is not tested in a browser"
-    : false;
-if (skip) console.log(`# takeback, level and offline test skipped: ${skip}`);
+const skip = browserTestSkip("takeback, level and offline test");
 const SHOTS = WEB ? join(WEB, "screenshots") : null;
-
-// Stops a server at once, its open keep-alive connections too.
-function shutDown(server) {
-  server.close();
-  server.closeAllConnections();
-}
 
 // What the page tells the engine: every command sent, and the deepest
 // depth of the info lines that came back, kept on window.sent.
@@ -48,25 +36,19 @@ function recordEngineTraffic() {
 }
 
 describe("takeback, levels and the offline page in Chromium", { skip }, () => {
-  let server, browser, page, url;
-  const consoleErrors = [];
+  let browser, page, url, closeBrowser;
+  let consoleErrors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    server = await serve(WEB, 0);
-    url = `http://127.0.0.1:${server.address().port}/`;
-    browser = await launchChromium(chromiumPath);
-    page = await browser.context.newPage();
-    page.on("console", (m) => m.type() === "error" && consoleErrors.push(m.text()));
-    page.on("pageerror", (e) => consoleErrors.push(e.message));
+    ({ url, browser, page, errors: consoleErrors, close: closeBrowser } = await openBrowserPage(WEB));
     await page.goto(url);
     await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
     await page.evaluate(recordEngineTraffic);
   });
 
   after(async () => {
-    if (browser) await browser.close();
-    if (server) shutDown(server);
+    if (closeBrowser) await closeBrowser();
   });
 
   const moveCount = () => page.evaluate(() => window.vestral.record.moves.length);
