@@ -49,6 +49,12 @@ bool moverLeftInCheck();
 // and without ordering bits; computes the attack sets it needs. Returns the
 // terminating 0 word.
 Move* listLegalMoves(Move* list);
+// The current position as FEN text in out (FEN_SIZE bytes): the men, the
+// side to move, the castling rights and the en-passant square of the
+// board, then the halfmove clock and the move number given (the board
+// keeps no move number, and a caller may count the clock its own way).
+constexpr size_t FEN_SIZE = 128;
+void writeFen(char* out, int halfmoveClock, int moveNumber);
 
 // ---------------------------------------------------------------------------
 // Go command and time control

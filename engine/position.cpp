@@ -88,6 +88,41 @@ Move* listLegalMoves(Move* list) {
   return out;
 }
 
+void writeFen(char* out, int halfmoveClock, int moveNumber) {
+  static const char letters[] = " PNKBBRQ pnkbbrq";
+  char* p = out;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int code = board.squares[8 * rank + file];
+      if (!code) {
+        ++empty;
+        continue;
+      }
+      if (empty) *p++ = char('0' + empty);
+      empty = 0;
+      *p++ = letters[code & 15];
+    }
+    if (empty) *p++ = char('0' + empty);
+    if (rank) *p++ = '/';
+  }
+  *p++ = ' ';
+  *p++ = board.side == WHITE ? 'w' : 'b';
+  *p++ = ' ';
+  const int rights = currentState->rok;
+  for (int i = 0; i < 4; ++i)
+    if (rights & (1 << i)) *p++ = "KQkq"[i];
+  if (!(rights & 15)) *p++ = '-';
+  *p++ = ' ';
+  if (currentState->ep) {
+    *p++ = char('a' + fileOf(currentState->ep));
+    *p++ = char('1' + rankOf(currentState->ep));
+  } else {
+    *p++ = '-';
+  }
+  std::snprintf(p, size_t(FEN_SIZE - (p - out)), " %d %d", halfmoveClock, moveNumber);
+}
+
 // A new game: the start position, then every learned table cleared.
 void newGame() {
   setupStartPosition();

@@ -11,41 +11,6 @@ using namespace evaltest;
 
 namespace {
 
-// The FEN of the current position.
-std::string fenOf() {
-  static const char letters[] = " PNKBBRQ pnkbbrq";
-  std::string fen;
-  for (int rank = 7; rank >= 0; rank--) {
-    int empty = 0;
-    for (int file = 0; file < 8; file++) {
-      const int code = board.squares[rank * 8 + file];
-      if (!code) {
-        empty++;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += letters[code];
-    }
-    if (empty) fen += char('0' + empty);
-    if (rank) fen += '/';
-  }
-  fen += board.side == WHITE ? " w " : " b ";
-  const int rok = currentState->rok;
-  std::string rights;
-  if (rok & 1) rights += 'K';
-  if (rok & 2) rights += 'Q';
-  if (rok & 4) rights += 'k';
-  if (rok & 8) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += ' ';
-  if (currentState->ep)
-    fen += std::string{char('a' + fileOf(currentState->ep)), char('1' + rankOf(currentState->ep))};
-  else
-    fen += '-';
-  return fen + " " + std::to_string(currentState->reversible) + " 1";
-}
-
 // The legal moves of the current position (its attack sets must be filled);
 // each is tried with make, evaluate and unmake.
 std::vector<Move> legalMoves() {
@@ -85,7 +50,7 @@ const std::vector<std::string>& variedPositions() {
       if (moves.empty()) break;
       makeMove(moves[nextRandom(seed) % moves.size()]);
       evaluateOpen();
-      fens.push_back(fenOf());
+      fens.push_back(testsupport::currentFen());
     }
     currentState = stateStack;
   }
@@ -135,7 +100,7 @@ TEST_F(EvalPropertyTest, IncrementalFieldsEvaluateLikeAFreshSetUp) {
       makeMove(move);
       evaluate(EVAL_OPEN_LOW, EVAL_OPEN_HIGH, move);
     }
-    const std::string fen = fenOf();
+    const std::string fen = testsupport::currentFen();
     SCOPED_TRACE(start + " -> " + fen);
     clearEvalCache();
     evaluateOpen();

@@ -50,35 +50,9 @@ struct TestRandom {
 // The current position as FEN, with the engine's fifty-move count and the
 // given move number.
 inline std::string currentFen(int moveNumber = 1) {
-  static const char letters[] = " PNKBBRQ pnkbbrq";
-  std::string fen;
-  for (int r = 7; r >= 0; --r) {
-    int gap = 0;
-    for (int f = 0; f < 8; ++f) {
-      const int c = board.squares[r * 8 + f];
-      if (!c) {
-        ++gap;
-        continue;
-      }
-      if (gap) fen += char('0' + gap), gap = 0;
-      fen += letters[c];
-    }
-    if (gap) fen += char('0' + gap);
-    if (r) fen += '/';
-  }
-  fen += board.side == WHITE ? " w " : " b ";
-  std::string rights;
-  for (int i = 0; i < 4; ++i)
-    if (currentState->rok & (1 << i)) rights += "KQkq"[i];
-  fen += rights.empty() ? "-" : rights;
-  if (currentState->ep) {
-    fen += ' ';
-    fen += char('a' + fileOf(currentState->ep));
-    fen += char('1' + rankOf(currentState->ep));
-  } else {
-    fen += " -";
-  }
-  return fen + " " + std::to_string(currentState->reversible) + " " + std::to_string(moveNumber);
+  char fen[FEN_SIZE];
+  writeFen(fen, currentState->reversible, moveNumber);
+  return fen;
 }
 
 // The position with colours exchanged and ranks mirrored: side to move,

@@ -254,38 +254,8 @@ std::vector<Move> legalMoves() {
 // of its colour mirror: ranks mirrored, colours exchanged, and the side to
 // move, the castling rights and the en-passant square following.
 std::string currentFen(bool mirror = false) {
-  static const char letters[] = " PNKBBRQ pnkbbrq";
-  const int flip = mirror ? 56 : 0, swap = mirror ? 8 : 0;
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const int man = board.squares[(8 * rank + file) ^ flip];
-      const int code = man ? man ^ swap : 0;
-      if (code == 0) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += letters[code];
-    }
-    if (empty) fen += char('0' + empty);
-    if (rank) fen += '/';
-  }
-  fen += (board.side == WHITE) != mirror ? " w " : " b ";
-  const int rok = mirror ? (currentState->rok >> 2 | currentState->rok << 2) & 15 : currentState->rok;
-  std::string rights;
-  if (rok & 1) rights += 'K';
-  if (rok & 2) rights += 'Q';
-  if (rok & 4) rights += 'k';
-  if (rok & 8) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += ' ';
-  const int ep = currentState->ep ? currentState->ep ^ flip : 0;
-  fen += ep ? std::string{char('a' + fileOf(ep)), char('1' + rankOf(ep))} : std::string("-");
-  fen += ' ' + std::to_string(currentState->reversible) + " 1";
-  return fen;
+  const std::string fen = testsupport::currentFen();
+  return mirror ? testsupport::mirrorFen(fen) : fen;
 }
 
 // Whether the trapped-rook term scores the colour mirror differently by

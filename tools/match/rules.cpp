@@ -265,37 +265,9 @@ bool hasBareKing(bool white) {
 }
 
 std::string currentFen(const GameState& game) {
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      const int piece = board.squares[8 * rank + file];
-      if (!piece) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += char('0' + empty);
-      empty = 0;
-      fen += ".PNKBBRQ.pnkbbrq"[piece & 15];
-    }
-    if (empty) fen += char('0' + empty);
-    if (rank) fen += '/';
-  }
-  fen += board.side == WHITE ? " w " : " b ";
-  const int rok = currentState->rok;
-  std::string rights;
-  if (rok & 1) rights += 'K';
-  if (rok & 2) rights += 'Q';
-  if (rok & 4) rights += 'k';
-  if (rok & 8) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += ' ';
-  fen += currentState->ep ? squareName(currentState->ep) : std::string("-");
   const int plies = int(game.moves.size()) + (game.blackStarted ? 1 : 0);
-  fen += ' ';
-  fen += std::to_string(game.halfmoveClock);
-  fen += ' ';
-  fen += std::to_string(game.startFullmove + plies / 2);
+  char fen[FEN_SIZE];
+  writeFen(fen, game.halfmoveClock, game.startFullmove + plies / 2);
   return fen;
 }
 
