@@ -25,9 +25,7 @@ class BoardTest : public ::testing::Test {
   void SetUp() override {
     startEngineOnce();
     std::memcpy(savedPst, pieceSquareTable, sizeof savedPst);
-    savedHook = setupEvaluateHook;
-    savedExit = exitHook;
-    savedPeriodic = periodicCheckHook;
+    hooks.save();
     periodicCheckHook = nullptr;
     setupEvaluateHook = computeAttacks;
     exitHook = throwingExit;
@@ -37,15 +35,11 @@ class BoardTest : public ::testing::Test {
   }
   void TearDown() override {
     std::memcpy(pieceSquareTable, savedPst, sizeof savedPst);
-    setupEvaluateHook = savedHook;
-    exitHook = savedExit;
-    periodicCheckHook = savedPeriodic;
+    hooks.restore();
   }
 
   PackedScore savedPst[16][64];
-  void (*savedHook)();
-  void (*savedExit)(int);
-  void (*savedPeriodic)(int);
+  testsupport::SavedHooks hooks;
 };
 
 // Sets up a FEN; fails the test if the set-up ends the program.

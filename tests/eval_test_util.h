@@ -63,19 +63,16 @@ class EvalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     startEngineOnce();
-    savedSetup = setupEvaluateHook;
-    savedExit = exitHook;
+    hooks.save();
     setupEvaluateHook = openEvaluation;
     exitHook = throwingExit;
   }
   void TearDown() override {
     currentState = stateStack;
-    setupEvaluateHook = savedSetup;
-    exitHook = savedExit;
+    hooks.restore();
   }
 
-  void (*savedSetup)();
-  void (*savedExit)(int);
+  testsupport::SavedHooks hooks;
 };
 
 }  // namespace evaltest

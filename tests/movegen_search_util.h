@@ -32,9 +32,7 @@ class MovegenSearchTest : public ::testing::Test {
     startEngineOnce();
     initHistory();
     std::fill(&gainTable[0][0], &gainTable[0][0] + 16 * 4096, int16_t(0));
-    savedSetup = setupEvaluateHook;
-    savedExit = exitHook;
-    savedPeriodic = periodicCheckHook;
+    hooks.save();
     setupEvaluateHook = computeAttacks;
     exitHook = throwingExit;
     periodicCheckHook = nullptr;
@@ -42,14 +40,10 @@ class MovegenSearchTest : public ::testing::Test {
   void TearDown() override {
     initHistory();
     std::fill(&gainTable[0][0], &gainTable[0][0] + 16 * 4096, int16_t(0));
-    setupEvaluateHook = savedSetup;
-    exitHook = savedExit;
-    periodicCheckHook = savedPeriodic;
+    hooks.restore();
   }
 
-  void (*savedSetup)();
-  void (*savedExit)(int);
-  void (*savedPeriodic)(int);
+  testsupport::SavedHooks hooks;
 };
 
 // Sets up a FEN and fills the attack, checker and blocker sets.

@@ -30,23 +30,17 @@ class MovegenTest : public ::testing::Test {
   void SetUp() override {
     startEngineOnce();
     initHistory();
-    savedSetup = setupEvaluateHook;
-    savedExit = exitHook;
-    savedPeriodic = periodicCheckHook;
+    hooks.save();
     setupEvaluateHook = computeAttacks;
     exitHook = throwingExit;
     periodicCheckHook = nullptr;
   }
   void TearDown() override {
     initHistory();
-    setupEvaluateHook = savedSetup;
-    exitHook = savedExit;
-    periodicCheckHook = savedPeriodic;
+    hooks.restore();
   }
 
-  void (*savedSetup)();
-  void (*savedExit)(int);
-  void (*savedPeriodic)(int);
+  testsupport::SavedHooks hooks;
 };
 
 // Sets up a FEN and fills the attack sets; fails the test if the set-up

@@ -34,6 +34,25 @@ inline void startEngineOnce() {
   initEngine();
 }
 
+// The program's three hooks, kept by a fixture's SetUp (after the start-up,
+// which installs the program's own) and put back by its TearDown, so that a
+// test's hooks never outlive it.
+struct SavedHooks {
+  void (*setup)() = nullptr;
+  void (*exit)(int) = nullptr;
+  void (*periodic)(int) = nullptr;
+  void save() {
+    setup = setupEvaluateHook;
+    exit = exitHook;
+    periodic = periodicCheckHook;
+  }
+  void restore() const {
+    setupEvaluateHook = setup;
+    exitHook = exit;
+    periodicCheckHook = periodic;
+  }
+};
+
 // A small deterministic generator for test data (independent of the
 // engine's randomSeed).
 struct TestRandom {
