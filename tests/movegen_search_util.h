@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/movegen_test_util.h"
 #include "tests/test_support.h"
 
 namespace mgsearch {
@@ -24,26 +25,19 @@ using testsupport::startEngineOnce;
 using testsupport::TestRandom;
 using testsupport::throwingExit;
 
-// Tables built, exits intercepted, no periodic check; history and the gain
-// table neutral; hooks restored afterwards.
-class MovegenSearchTest : public ::testing::Test {
+// The move-generation fixture (tables built, the attack pass as set-up
+// evaluation, exits intercepted, no periodic check, neutral history, hooks
+// restored afterwards) with the gain table neutral too.
+class MovegenSearchTest : public mgtest::MovegenTest {
  protected:
   void SetUp() override {
-    startEngineOnce();
-    initHistory();
-    std::fill(&gainTable[0][0], &gainTable[0][0] + 16 * 4096, int16_t(0));
-    hooks.save();
-    setupEvaluateHook = computeAttacks;
-    exitHook = throwingExit;
-    periodicCheckHook = nullptr;
+    MovegenTest::SetUp();
+    clearGainTable();
   }
   void TearDown() override {
-    initHistory();
-    std::fill(&gainTable[0][0], &gainTable[0][0] + 16 * 4096, int16_t(0));
-    hooks.restore();
+    clearGainTable();
+    MovegenTest::TearDown();
   }
-
-  testsupport::SavedHooks hooks;
 };
 
 // Sets up a FEN and fills the attack, checker and blocker sets.

@@ -7,21 +7,22 @@
 // annotated PGN to copy or download. The reading, judging and writing are
 // annotate.js's; this module drives the engine and draws its own panel.
 import { Chess } from "./vendor/chess.js";
-import { fixed, gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
-import { scoreFraction } from "./uci.js";
+import { blackMoves, fixed, gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
+import { scoreFraction, whiteScore } from "./uci.js";
 import { analysis, page, play, record, resetRecord, review, reviewPlot } from "./state.js";
 
 const $ = (id) => document.getElementById(id);
 
 // What the module asks of the rest of the page, set by main.js: the whole
 // page redrawn, the board moved to a ply, the infinite analysis stopped, a
-// passing message, and text copied.
+// passing message, and text copied or offered as a download.
 export const gameAnalysisHooks = {
   redraw: () => {},
   goTo: (plies) => {},
   stopAnalysis: () => {},
   showStatus: (text) => {},
   copyText: (text, what) => {},
+  downloadText: (text, name) => {},
   showEval: (score) => {},
 };
 
@@ -78,9 +79,8 @@ function loadRecord(game) {
 
 // The plot's entry of a position from its answer (White's view).
 function plotScore(game, k, result) {
-  const whiteToMove = (k + (game.blackStarted ? 1 : 0)) % 2 === 0;
-  const sign = whiteToMove ? 1 : -1;
-  return scoreFraction(result.mate ? { mate: sign * result.value } : { cp: sign * result.value });
+  const score = result.mate ? { mate: result.value } : { cp: result.value };
+  return scoreFraction(whiteScore(score, blackMoves(game, k) ? "b" : "w"));
 }
 
 // Analyse: reads the chosen game, loads it on the board, and searches its
@@ -354,13 +354,7 @@ export function wireGameAnalysis() {
   $("review-stop").addEventListener("click", stopGameAnalysis);
   $("review-copy").addEventListener("click", () => run.pgn && gameAnalysisHooks.copyText(run.pgn, "annotated PGN"));
   $("review-download").addEventListener("click", () => {
-    if (!run.pgn) return;
-    const url = URL.createObjectURL(new Blob([run.pgn], { type: "application/x-chess-pgn" }));
-    const a = Object.assign(document.createElement("a"), { href: url, download: downloadName(run.game) });
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
+    if (run.pgn) gameAnalysisHooks.downloadText(run.pgn, downloadName(run.game));
   });
   $("plot").addEventListener("click", plotClicked);
 }

@@ -137,9 +137,19 @@ function copyText(text, what) {
   else showStatus(`Select the ${what} and copy it.`);
 }
 
+// Offers a PGN text as a file download under the given name.
+function downloadText(text, name) {
+  const url = URL.createObjectURL(new Blob([text], { type: "application/x-chess-pgn" }));
+  const a = Object.assign(document.createElement("a"), { href: url, download: name });
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
 function wire() {
   // The analysis of a whole game: its panel redrawn with the page.
-  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText, showEval: setEval });
+  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText, downloadText, showEval: setEval });
   viewHooks.afterRender = renderGameAnalysis;
   wireGameAnalysis();
   for (const button of document.querySelectorAll(".tabs button")) button.addEventListener("click", () => selectTab(button.dataset.tab));
@@ -177,14 +187,7 @@ function wire() {
   });
   $("copy-pgn").addEventListener("click", () => copyText($("pgn").value, "PGN"));
   $("copy-fen").addEventListener("click", () => copyText($("fen").value, "FEN"));
-  $("download-pgn").addEventListener("click", () => {
-    const url = URL.createObjectURL(new Blob([$("pgn").value + "\n"], { type: "application/x-chess-pgn" }));
-    const a = Object.assign(document.createElement("a"), { href: url, download: "vestral-game.pgn" });
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 1000);
-  });
+  $("download-pgn").addEventListener("click", () => downloadText($("pgn").value + "\n", "vestral-game.pgn"));
   $("bench-start").addEventListener("click", async () => {
     const button = $("bench-start");
     const out = $("bench-output");
