@@ -61,6 +61,9 @@ Token nextToken(const char* p) {
   return Token{p, n, p + n};
 }
 
+// The shortest search any clock allows.
+constexpr int64_t FLOOR = 5000;
+
 // With m moves to the next time control, the hard limit is at most
 // (T - m * MOVE_RESERVE) / (m + 1). If every one of the m moves ran to its
 // hard limit (each computed afresh from the clock left and the moves still
@@ -77,8 +80,49 @@ int64_t capForMovesToGo(int64_t hard, int64_t T, int64_t moves) {
   const int64_t spare = T > reserve ? T - reserve : 0;
   const int64_t cap = spare / (moves < INT64_MAX ? moves + 1 : moves);
   if (hard > cap) hard = cap;
-  return hard < 5000 ? 5000 : hard;
+  return hard < FLOOR ? FLOOR : hard;
 }
+
+// A clock whose increment does not pay for a move's fixed cost (the
+// shortest search, the poll's granularity and the interface's lag, 2 to
+// 10 ms together) is a sudden-death clock: nothing refills what a move
+// spends, and the clock must last for as many moves as the game brings,
+// two hundred and more in a long endgame. Three changes hold it then:
+//
+// - SUDDEN_DEATH_RESERVE stays back: the limits come from the clock less
+//   the reserve, and below it every move gets only the shortest search. At
+//   a clock of one second for the game that still leaves a hundred moves
+//   and more in the reserve alone; at a minute it is half a percent.
+// - A move may take at most a SUDDEN_DEATH_SHARE-th of the clock less the
+//   reserve: a run of moves whose score keeps dropping (which holds the
+//   soft limits off until the hard limit) otherwise takes half the clock
+//   each time, and a few such moves leave nothing.
+// - The shortest search shrinks with the clock: T / 100, between 1 and
+//   5 ms, so that the moves in the reserve cost 2 to 6 ms each. Below
+//   SUDDEN_DEATH_EMERGENCY the search also ends after SUDDEN_DEATH_DEPTH
+//   plies, a few tenths of a millisecond: a timed search, however short,
+//   overshoots by up to one poll interval (about a millisecond), and the
+//   last hundred milliseconds must last a few hundred moves.
+constexpr int64_t SUDDEN_DEATH_INCREMENT = 10000;
+constexpr int64_t SUDDEN_DEATH_EMERGENCY = 100000;
+constexpr int SUDDEN_DEATH_DEPTH = 4;
+constexpr int64_t SUDDEN_DEATH_RESERVE = 300000;
+constexpr int64_t SUDDEN_DEATH_SHARE = 11;
+constexpr int64_t SUDDEN_DEATH_FLOOR = 1000;
+
+bool isSuddenDeath(int64_t increment, int64_t movesLeft) {
+  return movesLeft == 0 && increment < SUDDEN_DEATH_INCREMENT;
+}
+
+// The shortest search a clock of T allows.
+int64_t shortestSearch(int64_t T, bool suddenDeath) {
+  if (!suddenDeath) return FLOOR;
+  const int64_t floor = T / 100;
+  return floor < SUDDEN_DEATH_FLOOR ? SUDDEN_DEATH_FLOOR : floor > FLOOR ? FLOOR : floor;
+}
+
+// The clock a sudden-death move's limits come from: T less the reserve.
+int64_t clockLessReserve(int64_t T) { return T > SUDDEN_DEATH_RESERVE ? T - SUDDEN_DEATH_RESERVE : 0; }
 
 // The words a go line may carry. The moves after "searchmoves" run up to
 // the next of them.
@@ -217,18 +261,27 @@ void goCommand(const char* line) {
   }
 
   // Step 5. Three seconds of budget per move to go; but a moves-to-go
-  // figure never raises the limits above those of the bare clock.
-  int64_t B = T;
+  // figure never raises the limits above those of the bare clock. A
+  // sudden-death clock keeps its reserve back.
+  const bool suddenDeath = isSuddenDeath(I, movesLeft);
+  const int64_t floor = shortestSearch(T, suddenDeath);
+  int64_t B = suddenDeath ? clockLessReserve(T) : T;
   if (movesLeft != 0) B = saturatingAdd(T, saturatingMul(saturatingMul(movesLeft, 1000), 3000));
   if (B > T) B = T;
   hardLimit = B / 2 - 10000;
-  if (hardLimit < 5000) hardLimit = 5000;
+  if (hardLimit < floor) hardLimit = floor;
 
   // Step 6. The soft limits come from the hard limit of the bare clock.
+  // Then the caps on the hard limit: for the moves to a control, and for a
+  // sudden-death clock its share of the clock less the reserve.
   int64_t N = saturatingAdd(I, hardLimit / 22);
   hardLimit = capForMovesToGo(hardLimit, T, movesLeft);
+  if (suddenDeath && hardLimit > B / SUDDEN_DEATH_SHARE) hardLimit = B / SUDDEN_DEATH_SHARE;
+  if (hardLimit < floor) hardLimit = floor;
   if (N > hardLimit) N = hardLimit;
-  if (N < 5000) N = 5000;
+  if (N < floor) N = floor;
+  if (suddenDeath && T < SUDDEN_DEATH_EMERGENCY && depthLimit > SUDDEN_DEATH_DEPTH)
+    depthLimit = SUDDEN_DEATH_DEPTH;
   normalLimit = N;
   easyLimit = N / 4;
   lateLimit = N / 4 * 3 + N % 4 * 3 / 4;  // N * 3 / 4 without overflow

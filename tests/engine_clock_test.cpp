@@ -3,9 +3,11 @@
 // itself at a fast clock, kept the way an interface keeps them: every
 // answer a legal move of the game position, and no clock run down.
 //
-// The game test plays one short game by default. A longer run by hand sets
-// VESTRAL_SELFPLAY=games,start_ms,increment_ms,max_plies,margin_ms for the
-// test binary (--gtest_filter='EngineClock.SelfPlay*'), for example
+// The game tests play one short game at a fast clock with an increment and
+// one long game at a sudden-death clock by default. A longer run by hand
+// sets VESTRAL_SELFPLAY (or VESTRAL_SUDDEN_DEATH) to
+// games,start_ms,increment_ms,max_plies,margin_ms for the test binary
+// (--gtest_filter='EngineClock.*'), for example
 // VESTRAL_SELFPLAY=20,2000,20,400,0 on an idle machine.
 #include <cstdio>
 #include <cstdlib>
@@ -89,11 +91,11 @@ TEST(EngineClock, TablesResidentBeforeTheFirstSearch) {
 
 // The default game stops at 40 plies. A loaded machine (the sanitizer
 // build under a parallel test run) makes every search slow, and the engine
-// then spends up to its hard limit, half its clock less 10 ms, on every
-// move: the clock falls to a few times the increment, where the machine's
-// own delays decide. So the interface allows a margin, as interfaces do:
-// 100 ms by default, far more than any delay of the engine's own making
-// (the poll comes every 4096 moves of a side); a run by hand may set it to 0.
+// then spends up to its hard limit on every move: the clock falls to a few
+// times the increment, where the machine's own delays decide. So the
+// interface allows a margin, as interfaces do: 100 ms by default, far more
+// than any delay of the engine's own making (the poll comes every 4096
+// moves of a side); a run by hand may set it to 0.
 struct SelfPlay {
   int games = 1;
   long long startMs = 1000, incrementMs = 10;
@@ -101,9 +103,8 @@ struct SelfPlay {
   long long marginMs = 100;
 };
 
-SelfPlay selfPlaySettings() {
-  SelfPlay p;
-  if (const char* env = std::getenv("VESTRAL_SELFPLAY"))
+SelfPlay selfPlaySettings(const char* variable, SelfPlay p) {
+  if (const char* env = std::getenv(variable))
     std::sscanf(env, "%d,%lld,%lld,%d,%lld", &p.games, &p.startMs, &p.incrementMs, &p.maxPlies, &p.marginMs);
   return p;
 }
@@ -112,11 +113,17 @@ SelfPlay selfPlaySettings() {
 // whole game before every move. The clocks are kept here, as an interface
 // keeps them: the wall time from the go line to the bestmove is taken off
 // the mover's clock, which must not go below minus the margin, then the
-// increment is added. A game ends at mate, stalemate, the fifty-move rule, a third
-// repetition or the ply limit.
-TEST(EngineClock, SelfPlayAtAFastClock) {
-  const SelfPlay settings = selfPlaySettings();
+// increment is added (no winc or binc at all when it is 0). A game starts
+// from the start position and two random moves, or from the given FEN, and
+// ends at mate, stalemate or the ply limit, and, with drawRulesEnd, at the
+// fifty-move rule or a third repetition.
+void playSelfGames(const SelfPlay& settings, const char* fen, bool drawRulesEnd) {
   enginetest::ensureEngine();
+  const std::string start = fen ? std::string("fen ") + fen : "startpos";
+  const std::string increment =
+      settings.incrementMs == 0
+          ? ""
+          : " winc " + std::to_string(settings.incrementMs) + " binc " + std::to_string(settings.incrementMs);
   int plies = 0, decided = 0;
   double lowestMargin = 1e18, longestMove = 0;
   for (int game = 0; game < settings.games; ++game) {
@@ -126,34 +133,33 @@ TEST(EngineClock, SelfPlayAtAFastClock) {
       e.send("uci\nucinewgame\n");
       ASSERT_TRUE(e.ready());
     }
-    positionCommand("startpos");
-    // Each game opens with two different random moves, so that the games
-    // of a long run differ.
+    positionCommand(start.c_str());
     std::string moves;
+    // From the start position each game opens with two different random
+    // moves, so that the games of a long run differ.
     uint32_t seed = 977u * uint32_t(game + 1);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < (fen ? 0 : 2); ++i) {
       const std::vector<GameMove> legal = legalGameMoves();
       seed = seed * 1664525u + 1013904223u;
       const std::string& text = legal[(seed >> 8) % legal.size()].text;
-      moves += (moves.empty() ? "" : " ") + text;
+      moves += " " + text;
       positionCommand(("moves " + text).c_str());
     }
     double clock[2] = {double(settings.startMs), double(settings.startMs)};
     std::map<uint64_t, int> seen;
     ++seen[currentState->key];
-    for (int ply = 2; ply < settings.maxPlies; ++ply) {
+    for (int ply = fen ? 0 : 2; ply < settings.maxPlies; ++ply) {
       const std::vector<GameMove> legal = legalGameMoves();
       if (legal.empty()) {
         ++decided;
         break;
       }
-      if (currentState->reversible >= 100 || seen[currentState->key] >= 3) break;
+      if (drawRulesEnd && (currentState->reversible >= 100 || seen[currentState->key] >= 3)) break;
       const int side = board.side;
       const std::string go = "go wtime " + std::to_string((long long)clock[WHITE]) + " btime " +
-                             std::to_string((long long)clock[BLACK]) + " winc " +
-                             std::to_string(settings.incrementMs) + " binc " +
-                             std::to_string(settings.incrementMs);
-      const SearchAnswer a = engines[side].search("position startpos moves " + moves + "\n" + go + "\n");
+                             std::to_string((long long)clock[BLACK]) + increment;
+      const std::string position = "position " + start + (moves.empty() ? "" : " moves" + moves);
+      const SearchAnswer a = engines[side].search(position + "\n" + go + "\n");
       ASSERT_TRUE(a.answered) << "ply " << ply;
       ASSERT_EQ(textsOf(legal).count(a.bestMove), 1u) << "ply " << ply << ": " << a.bestMove;
       clock[side] -= a.elapsedMs;
@@ -172,6 +178,21 @@ TEST(EngineClock, SelfPlayAtAFastClock) {
   std::cout << settings.games << " games, " << plies << " moves searched, " << decided
             << " ended by mate or stalemate; longest move " << longestMove << " ms, lowest clock left "
             << lowestMargin << " ms\n";
+}
+
+// A short game at one second and 10 ms a move. A longer run by hand sets
+// VESTRAL_SELFPLAY=games,start_ms,increment_ms,max_plies,margin_ms.
+TEST(EngineClock, SelfPlayAtAFastClock) {
+  playSelfGames(selfPlaySettings("VESTRAL_SELFPLAY", SelfPlay{}), nullptr, true);
+}
+
+// Sudden death, one second for the whole game and no increment, played on
+// past every repetition and the fifty-move rule: 400 plies, 200 moves on
+// each side's second, the length of the longest fast games, unless a mate
+// or a stalemate ends it. No forfeit. VESTRAL_SUDDEN_DEATH sets the same
+// five figures as VESTRAL_SELFPLAY.
+TEST(EngineClock, SuddenDeathLongGame) {
+  playSelfGames(selfPlaySettings("VESTRAL_SUDDEN_DEATH", SelfPlay{1, 1000, 0, 400, 100}), nullptr, false);
 }
 
 }  // namespace

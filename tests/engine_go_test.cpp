@@ -22,10 +22,33 @@ struct GoCase {
   int noClockFlag;
 };
 
-// 60 s with no increment: hard 29.99 s, normal 1.363 s, easy 1/4, late 3/4.
+// A clock without an increment is a sudden-death clock. Its limits come
+// from the clock less a reserve of 300 ms (60 s: hard 29.84 s, normal
+// 1.356 s, easy 1/4, late 3/4), the hard limit is at most an eleventh of
+// that, and the shortest search is T / 100 within 1..5 ms, the only one
+// left once the clock is within the reserve; below 100 ms a search also
+// ends after 4 plies.
 const GoCase goCases[] = {
-    {"go wtime 60000", WHITE, 255, 29990000, 1363181, 340795, 1022385, 0},
-    {"go wtime 1000 btime 60000", BLACK, 255, 29990000, 1363181, 340795, 1022385, 0},
+    {"go wtime 60000", WHITE, 255, 5427272, 1356363, 339090, 1017272, 0},
+    {"go wtime 1000 btime 60000", BLACK, 255, 5427272, 1356363, 339090, 1017272, 0},
+    {"go wtime 60000 movestogo 0", WHITE, 255, 5427272, 1356363, 339090, 1017272, 0},
+    {"go wtime 10000", WHITE, 255, 881818, 220000, 55000, 165000, 0},
+    {"go wtime 1000", WHITE, 255, 63636, 15454, 3863, 11590, 0},
+    {"go wtime 500", WHITE, 255, 18181, 5000, 1250, 3750, 0},
+    {"go wtime 300", WHITE, 255, 3000, 3000, 750, 2250, 0},
+    {"go wtime 200", WHITE, 255, 2000, 2000, 500, 1500, 0},
+    {"go wtime 100", WHITE, 255, 1000, 1000, 250, 750, 0},
+    {"go wtime 99", WHITE, 4, 1000, 1000, 250, 750, 0},
+    {"go wtime -5", WHITE, 4, 1000, 1000, 250, 750, 0},
+    {"go wtime 0", WHITE, 4, 1000, 1000, 250, 750, 0},
+    // An increment below 10 ms cannot pay for a move: still sudden death.
+    // From 10 ms on the increment refills the clock, and only half the
+    // clock bounds a move.
+    {"go wtime 60000 winc 9", WHITE, 255, 5427272, 1365363, 341340, 1024022, 0},
+    {"go wtime 60000 winc 10", WHITE, 255, 29990000, 1373181, 343295, 1029885, 0},
+    {"go wtime 60000 winc 2000", WHITE, 255, 29990000, 3363181, 840795, 2522385, 0},
+    // The increment alone cannot lift the normal limit above the hard one.
+    {"go wtime 10000 winc 60000", WHITE, 255, 4990000, 4990000, 1247500, 3742500, 0},
     // A moves-to-go figure never gives more time than the bare clock, and
     // caps the hard limit at (T - m * 15 ms) / (m + 1); the soft limits stay
     // those of the bare clock while they are below the cap.
@@ -36,13 +59,8 @@ const GoCase goCases[] = {
     {"go wtime 60000 winc 1000 movestogo 40", WHITE, 255, 1448780, 1448780, 362195, 1086585, 0},
     // A negative figure lowers the budget by 3 s a move, as written.
     {"go wtime 60000 movestogo -10", WHITE, 255, 14990000, 681363, 170340, 511022, 0},
-    {"go wtime 60000 winc 2000", WHITE, 255, 29990000, 3363181, 840795, 2522385, 0},
-    // The increment alone cannot lift the normal limit above the hard one.
-    {"go wtime 10000 winc 60000", WHITE, 255, 4990000, 4990000, 1247500, 3742500, 0},
-    {"go wtime -5", WHITE, 255, 5000, 5000, 1250, 3750, 0},
-    {"go wtime 0", WHITE, 255, 5000, 5000, 1250, 3750, 0},
     // The clock replaces a move time given on the same line.
-    {"go movetime 1000 wtime 60000", WHITE, 255, 29990000, 1363181, 340795, 1022385, 0},
+    {"go movetime 1000 wtime 60000", WHITE, 255, 5427272, 1356363, 339090, 1017272, 0},
     // Only the other side's clock: no time limits at all.
     {"go btime 60000 binc 1000", WHITE, 255, U, U, U, U, 1},
     {"go wtime 60000", BLACK, 255, U, U, U, U, 1},
@@ -59,7 +77,7 @@ const GoCase goCases[] = {
     // A keyword without its value reads as 0.
     {"go depth", WHITE, 1, U, U, U, U, 1},
     {"go movetime", WHITE, 255, 1000, U, U, U, 1},
-    {"go wtime", WHITE, 255, 5000, 5000, 1250, 3750, 0},
+    {"go wtime", WHITE, 4, 1000, 1000, 250, 750, 0},
     // Any line starting with "go" is a go command; its first word is skipped.
     {"gofast depth 2", WHITE, 2, U, U, U, U, 1},
 };
@@ -93,6 +111,12 @@ TEST(EngineGo, HugeValuesClamp) {
   EXPECT_EQ(hardLimit, INT64_MAX / 2 - 10000);
   EXPECT_EQ(normalLimit, hardLimit);
   EXPECT_EQ(lateLimit, 3458764513820533427LL);  // exactly hard * 3 / 4
+  // Sudden death: an eleventh of the clock less its reserve, or the
+  // shortest search.
+  goCommand("go wtime 99999999999999999999");
+  EXPECT_EQ(hardLimit, (INT64_MAX - 300000) / 11);
+  goCommand("go wtime -99999999999999999999");
+  EXPECT_EQ(hardLimit, 1000);
   // So many moves to go that no time is left for any of them: the floor.
   goCommand("go wtime 99999999999999999999 winc 99999999999999999999 movestogo 99999999999999999999");
   EXPECT_EQ(hardLimit, 5000);

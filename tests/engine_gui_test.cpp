@@ -110,12 +110,12 @@ TEST(EngineGui, MateSearch) {
 }
 
 // Pondering: "go ponder" with a clock searches without limits until
-// "ponderhit" starts the clock (here 1 s a side: a move well inside it), or
+// "ponderhit" starts the clock (here 10 s a side: a move well inside it), or
 // until "stop". A ponder search that finishes early waits for either.
 TEST(EngineGui, PonderThenPonderhitOrStop) {
   EngineProcess e;
   const auto start = std::chrono::steady_clock::now();
-  const Exchange hit = play(e, "startpos moves e2e4", "go ponder wtime 1000 btime 1000", 600, "ponderhit\n");
+  const Exchange hit = play(e, "startpos moves e2e4", "go ponder wtime 10000 btime 10000", 600, "ponderhit\n");
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(600));  // no bestmove before the ponderhit
   EXPECT_GE(std::stoll(field(finalInfo(hit), "time")), 600);
