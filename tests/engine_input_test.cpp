@@ -1,7 +1,7 @@
 // Input as it really arrives: lines far beyond the reader's limit or with a
 // NUL byte, FENs that are not FENs, infinite searches that end by
-// themselves, floods of empty and odd lines, "\r\n" line ends while a search runs, and the end of
-// input at any point of a search.
+// themselves, floods of empty and odd lines, "\r\n" line ends while a
+// search runs, and the end of input at any point of a search.
 #include <set>
 #include <string>
 #include <vector>
