@@ -1,7 +1,6 @@
 // Putting a position on the board: the start position, FEN text, and the
 // set-up check that derives every other field and rejects impossible
 // positions. Every diagnostic ends the program.
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -44,21 +43,25 @@ bool fieldIs(const Field& f, const char* s) {
   endProgram(1);
 }
 
-// The decimal value of a field the way atoi reads it (leading sign, digits
-// up to the first other character), clamped to the int range.
-int fieldNumber(const Field& f) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < f.length && (f.text[i] == '+' || f.text[i] == '-')) negative = f.text[i++] == '-';
-  long long value = 0;
-  for (; i < f.length && f.text[i] >= '0' && f.text[i] <= '9'; ++i) {
+// The value of a move counter: a field of decimal digits whose value is at
+// most `most`; -1 for any other field (a sign, another character, a larger
+// value).
+int counterValue(const Field& f, int most) {
+  if (f.length == 0) return -1;
+  int value = 0;
+  for (size_t i = 0; i < f.length; ++i) {
+    if (f.text[i] < '0' || f.text[i] > '9') return -1;
     value = value * 10 + (f.text[i] - '0');
-    if (value > INT_MAX) value = INT_MAX + 1LL;  // saturate; clamped below
+    if (value > most) return -1;
   }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return int(value);
+  return value;
+}
+
+// Prints the board-field diagnostic with the square count and rank reached,
+// then ends the program.
+[[noreturn]] void failBoard(const char* field, int shown, int count, int rank) {
+  std::printf("NYET FEN: %.*s ver:%d gor:%d\n", shown, field, count, rank);
+  endProgram(1);
 }
 
 }  // namespace
@@ -82,7 +85,10 @@ bool realEnPassant(Square s) {
 
 }  // namespace twin
 
-// Fills `squares` from the board field of a FEN text (`length` characters).
+// Fills `squares` from the board field of a FEN text (`length` characters):
+// eight ranks of eight squares each, separated by "/". Anything else is
+// refused, since any other count leaves it unknown which square a man was
+// meant for (seven ranks would move every man up one rank).
 void parseFenBoard(const char* field, size_t length) {
   std::memset(board.squares, 0, sizeof board.squares);
   static const char letters[] = "PNKBRQpnkbrq";
@@ -91,8 +97,6 @@ void parseFenBoard(const char* field, size_t length) {
   int rank = 7, count = 0;
   const int shown = int(length);
   for (size_t i = 0; i < length; ++i) {
-    // The first rank ends the board once it is full; the rest is ignored.
-    if (rank == 0 && count >= 8) break;
     const char c = field[i];
     if (count == 8 && c != '/') {
       std::printf("NYET FEN: %.*s ver:%d gor:%d sht:%d\n", shown, field, count, rank, c);
@@ -108,17 +112,17 @@ void parseFenBoard(const char* field, size_t length) {
     } else if (c >= '1' && c <= '8') {
       count += c - '0';
     } else if (c == '/') {
+      if (count < 8) failBoard(field, shown, count, rank);  // a short rank
       --rank;
       count = 0;
     } else {
       std::printf("NYET FEN %.*s ver:%d gor:%d sht:%d\n", shown, field, count, rank, c);
       endProgram(1);
     }
-    if ((count > 8 && rank > 0) || rank < 0) {
-      std::printf("NYET FEN: %.*s ver:%d gor:%d\n", shown, field, count, rank);
-      endProgram(1);
-    }
+    if (count > 8 || rank < 0) failBoard(field, shown, count, rank);
   }
+  // Missing ranks, or a short last one.
+  if (rank != 0 || count != 8) failBoard(field, shown, count, rank);
 }
 
 // The next field of a FEN text, unless the next word is "moves": that word
@@ -136,7 +140,9 @@ Field fenField(const char*& p) {
 
 // Sets up the position of a FEN text; returns the text after the sixth
 // field and its separator (or the end of the text, or the word "moves" that
-// ended the FEN early). Missing trailing fields count as "-", "0" and "1".
+// ended the FEN early). Missing trailing fields count as "-", "0" and "1";
+// a move counter given must be a plain decimal number within a game's
+// reach.
 const char* parseFen(const char* text) {
   const char* p = text;
 
@@ -179,11 +185,17 @@ const char* parseFen(const char* text) {
     if (real) st->ep = uint8_t(s);
   }
 
-  // Step 6. Reversible plies, kept in 8 bits.
-  st->reversible = uint8_t(unsigned(fieldNumber(fenField(p))) & 0xFF);
+  // Step 6. Reversible plies: at most 150, where the 75-move rule ends any
+  // game (from 100 on every reversible move is a draw to the search).
+  const Field halfmove = fenField(p);
+  const int reversible = halfmove.length ? counterValue(halfmove, 150) : 0;
+  if (reversible < 0) failField("NYET polhod ", halfmove);
+  st->reversible = uint8_t(reversible);
 
-  // Step 7. The move number is read and ignored.
-  fenField(p);
+  // Step 7. The move number: from 1 to 8849, the most any game can reach
+  // under the 75-move rule; otherwise unused.
+  const Field moveNumber = fenField(p);
+  if (moveNumber.length && counterValue(moveNumber, 8849) < 1) failField("NYET hod ", moveNumber);
 
   // Step 8. Derive the rest and start the repetition list.
   setupCheck();

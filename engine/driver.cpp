@@ -12,6 +12,15 @@ void abortSearch() {
   if (searching) throw SearchAbort{};
 }
 
+// "stop", and "ucinewgame" during a search: the answer is wanted now, also
+// from a ponder or infinite search that would hold it. Without a search it
+// does nothing.
+void stopSearch() {
+  if (!searching) return;
+  pondering = infiniteSearch = 0;
+  abortSearch();
+}
+
 namespace {
 
 // Step 4 of a search without a clock: a position of the game history keeps
@@ -85,15 +94,20 @@ void runSearch() {
 
   // Step 7. The root search; an abort ends it by exception.
   try {
-    if (board.side == WHITE)
-      rootSearchWhite();
-    else
-      rootSearchBlack();
-    // A ponder search that ends by itself (a mate found, the last
-    // iteration) keeps its answer until "ponderhit" or "stop": a GUI
-    // expects no bestmove while it ponders. Without input polling (the
-    // benchmark, the fuzz harness) nothing can arrive to wait for.
-    while (pondering && pollInputDuringSearch) readAndDispatch();
+    try {
+      if (board.side == WHITE)
+        rootSearchWhite();
+      else
+        rootSearchBlack();
+    } catch (const SearchAbort&) {
+    }
+    // A ponder or infinite search that ended without "stop" (a mate found,
+    // the last iteration, a limit of the go line, no legal move) keeps its
+    // answer until "stop" (or "ponderhit" for a ponder search): a GUI
+    // expects no bestmove from either before it asks. "stop" clears both
+    // marks, so a search it ended does not wait here. Without input polling
+    // (the benchmark, the fuzz harness) nothing can arrive to wait for.
+    while ((pondering || infiniteSearch) && pollInputDuringSearch) readAndDispatch();
   } catch (const SearchAbort&) {
   }
 

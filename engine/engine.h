@@ -25,6 +25,9 @@ void printReadyOk();
 
 // Ends a running search by the abort path; returns when no search runs.
 void abortSearch();
+// The same for "stop": the search ends and answers, also one that would
+// hold its answer (ponder, infinite).
+void stopSearch();
 
 // Thrown by abortSearch and caught only by runSearch.
 struct SearchAbort {};
@@ -78,6 +81,10 @@ constexpr uint64_t NO_NODE_LIMIT = ~uint64_t(0);
 extern uint64_t nodeLimit;  // the search ends once this many nodes are searched
 extern int mateLimit;       // moves of a mate that ends the search; 0: none asked
 extern uint8_t pondering;   // a "go ponder" search that has not had its "ponderhit"
+
+// A "go infinite" search: it answers only after "stop", also when it ends
+// earlier by itself or by a limit of the line.
+extern uint8_t infiniteSearch;
 
 void goCommand(const char* line);
 void ponderHit();

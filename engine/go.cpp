@@ -16,6 +16,7 @@ int64_t hardLimit = UNLIMITED_TIME, normalLimit = UNLIMITED_TIME, easyLimit = UN
 uint64_t nodeLimit = NO_NODE_LIMIT;
 int mateLimit = 0;
 uint8_t pondering = 0;
+uint8_t infiniteSearch = 0;
 uint8_t pollInputDuringSearch = 1;
 
 namespace {
@@ -183,7 +184,7 @@ void goCommand(const char* line) {
   lastCpuLoadTime = 0;
   nodeLimit = NO_NODE_LIMIT;
   mateLimit = 0;
-  pondering = 0;
+  pondering = infiniteSearch = 0;
   rootMoveFilterCount = 0;
   int64_t time[2] = {UNLIMITED_TIME, UNLIMITED_TIME}, increment[2] = {0, 0}, movesLeft = 0;
   bool timeGiven[2] = {false, false}, depthGiven = false, movetimeGiven = false;
@@ -191,7 +192,10 @@ void goCommand(const char* line) {
   // Step 2. Tokens at runs of spaces; the first one is the command word.
   Token token = nextToken(line);
   for (token = nextToken(token.end); token.length; token = nextToken(token.end)) {
-    if (token.is("infinite")) continue;
+    if (token.is("infinite")) {
+      infiniteSearch = 1;
+      continue;
+    }
     if (token.is("ponder")) {
       pondering = 1;
       continue;

@@ -11,7 +11,7 @@ uint8_t searching;
 
 namespace {
 
-// Longest line the reader hands over at once; a longer line is split.
+// Longest line the reader takes; a longer one is refused whole.
 constexpr size_t LINE_LIMIT = 65535;
 
 // Bytes read from standard input and not yet handed out as lines.
@@ -38,58 +38,79 @@ bool fillInput() {
   return true;
 }
 
-// Reads one line into line (LINE_LIMIT + 1 bytes): up to and including a
-// line end, or LINE_LIMIT characters, whichever comes first. A complete
-// line loses its line end and a line cut at the limit loses its last
-// character; then one trailing carriage return is dropped, so that lines
-// ended by "\r\n" read like plain ones. A final line without a line end is
-// kept whole. Returns false when the input has ended and nothing is left.
-bool readLine(char* line) {
+// What the reader found: a line to dispatch, a line it refuses, or the end
+// of the input.
+enum class LineRead { LINE, TOO_LONG, HOLDS_NUL, ENDED };
+
+// Reads one line into line (LINE_LIMIT + 1 bytes): everything up to the next
+// line end, which is consumed and dropped, or up to the end of the input
+// for a final line without one; then one trailing carriage return is
+// dropped, so that lines ended by "\r\n" read like plain ones. A line
+// longer than LINE_LIMIT characters is read to its end and refused whole,
+// so that no part of it can run as a command; so is a line holding a NUL
+// byte, which would cut the command short.
+LineRead readLine(char* line) {
   size_t length = 0;
-  bool dropLast = false;  // a line end, or the last character at the limit
+  bool anything = false, tooLong = false;
   for (;;) {
     if (inputStart == inputEnd && !fillInput()) break;
-    const size_t want = LINE_LIMIT - length;
-    size_t avail = inputEnd - inputStart;
-    if (avail > want) avail = want;
+    anything = true;
     const char* begin = inputBuffer + inputStart;
+    const size_t avail = inputEnd - inputStart;
     const char* newline = static_cast<const char*>(std::memchr(begin, '\n', avail));
-    const size_t take = newline ? size_t(newline - begin) + 1 : avail;
-    std::memcpy(line + length, begin, take);
-    length += take;
-    inputStart += take;
-    if (newline || length == LINE_LIMIT) {
-      dropLast = true;
-      break;
+    const size_t take = newline ? size_t(newline - begin) : avail;
+    // One character beyond the limit still fits: it may be the "\r".
+    if (!tooLong && length + take <= LINE_LIMIT + 1) {
+      std::memcpy(line + length, begin, take);
+      length += take;
+    } else {
+      tooLong = true;
     }
+    inputStart += newline ? take + 1 : take;
+    if (newline) break;
   }
-  if (length == 0) return false;
-  if (dropLast) --length;
+  if (!anything) return LineRead::ENDED;
   if (length > 0 && line[length - 1] == '\r') --length;
+  if (tooLong || length > LINE_LIMIT) return LineRead::TOO_LONG;
+  if (std::memchr(line, 0, length)) return LineRead::HOLDS_NUL;
   line[length] = 0;
-  return true;
+  return LineRead::LINE;
+}
+
+// The diagnostic for a refused line; the engine goes on with the next one.
+void refuseLine(LineRead why) {
+  if (why == LineRead::TOO_LONG)
+    std::printf("NYET line longer than %zu characters\n", LINE_LIMIT);
+  else
+    std::printf("NYET line holding a NUL byte\n");
+  std::fflush(stdout);
 }
 
 }  // namespace
 
-// Reads one line and dispatches it. At the end of standard input the
-// program ends as "quit" does. The line lives in this call's own buffer, so
-// a line read by the periodic check inside a search never overwrites the
-// go line that started the search.
+// Reads one line and dispatches it; a refused line gets its diagnostic and
+// nothing else. At the end of standard input the program ends as "quit"
+// does. The line lives in this call's own buffer, so a line read by the
+// periodic check inside a search never overwrites the go line that started
+// the search.
 void readAndDispatch() {
   char line[LINE_LIMIT + 1];
-  if (!readLine(line)) endProgram(1);
-  dispatchCommand(line);
+  const LineRead read = readLine(line);
+  if (read == LineRead::ENDED) endProgram(1);
+  if (read == LineRead::LINE)
+    dispatchCommand(line);
+  else
+    refuseLine(read);
 }
 
 // Acts on one command line. Every test looks at the whole line exactly as
 // read; no line can satisfy two of them.
 void dispatchCommand(char* line) {
   if (std::strcmp(line, "quit") == 0) endProgram(1);
-  if (std::strcmp(line, "stop") == 0) abortSearch();
+  if (std::strcmp(line, "stop") == 0) stopSearch();
   if (std::strcmp(line, "isready") == 0) printReadyOk();
   if (std::strcmp(line, "ucinewgame") == 0) {
-    abortSearch();  // leaves this line when a search runs
+    stopSearch();  // leaves this line when a search runs
     newGame();
   }
   if (std::strcmp(line, "ponderhit") == 0) ponderHit();

@@ -65,7 +65,29 @@ TEST_F(SetupTest, Diagnostics) {
       {"7x/8/8/8/8/8/8/8 w - - 0 1", "NYET FEN 7x/8/8/8/8/8/8/8 ver:7 gor:7 sht:120\n"},
       {"4k3/9/8 w - - 0 1", "NYET FEN 4k3/9/8 ver:0 gor:6 sht:57\n"},
       {"72/8/8/8/8/8/8/8 w - - 0 1", "NYET FEN: 72/8/8/8/8/8/8/8 ver:9 gor:7\n"},
-      {"8/8/8/8/8/8/8/7/ w - - 0 1", "NYET FEN: 8/8/8/8/8/8/8/7/ ver:0 gor:-1\n"},
+      {"8/8/8/8/8/8/8/7/ w - - 0 1", "NYET FEN: 8/8/8/8/8/8/8/7/ ver:7 gor:0\n"},
+      // Boards of other than eight ranks of eight squares.
+      {"k7/8/8/8/8/8/KQ6 w - - 0 1", "NYET FEN: k7/8/8/8/8/8/KQ6 ver:8 gor:1\n"},
+      {"k7/8/8/8/8/KQ6 w - - 0 1", "NYET FEN: k7/8/8/8/8/KQ6 ver:8 gor:2\n"},
+      {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", "NYET FEN: 4k3/8/8/8/8/8/8/4K3/8 ver:0 gor:-1\n"},
+      {"4k3/8/8/8/8/8/8/4K3xyz w - - 0 1", "NYET FEN: 4k3/8/8/8/8/8/8/4K3xyz ver:8 gor:0 sht:120\n"},
+      {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", "NYET FEN: 4k3/8/8/8/8/8/8/4K4 ver:9 gor:0\n"},
+      {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", "NYET FEN: 4k3/8/8/8/8/8/8/4K2 ver:7 gor:0\n"},
+      {"4k/8/8/8/8/8/8/4K3 w - - 0 1", "NYET FEN: 4k/8/8/8/8/8/8/4K3 ver:5 gor:7\n"},
+      {"4k3/8//8/8/8/8/4K3 w - - 0 1", "NYET FEN: 4k3/8//8/8/8/8/4K3 ver:0 gor:5\n"},
+      {"", "NYET FEN:  ver:0 gor:7\n"},
+      // Move counters no game has, or that are not numbers.
+      {"4k3/8/8/8/8/8/8/4K3 w - - -5 1", "NYET polhod -5\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 151 1", "NYET polhod 151\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 300 1", "NYET polhod 300\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - +7 1", "NYET polhod +7\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 12abc 1", "NYET polhod 12abc\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - abc 1", "NYET polhod abc\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1", "NYET polhod 99999999999999999999999\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "NYET hod 0\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "NYET hod -3\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 8850", "NYET hod 8850\n"},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", "NYET hod x\n"},
   };
   for (const Case& c : cases) {
     int status;
@@ -130,18 +152,12 @@ TEST_F(SetupTest, CastlingFieldValues) {
 }
 
 TEST_F(SetupTest, BoardFieldForms) {
-  // Extra characters after a full first rank are ignored.
-  setFen("4k3/8/8/8/8/8/8/4K3xyz w - - 0 1");
-  const uint64_t key = currentState->key;
-  setFen("4k3/8/8/8/8/8/8/4K3/8/Q w - - 0 1");
-  EXPECT_EQ(currentState->key, key);
+  // Runs of empty squares in any split.
   setFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  const uint64_t key = currentState->key;
+  setFen("1111k111/44/8/71/17/8/2222/4K3 w - - 0 1");
   EXPECT_EQ(currentState->key, key);
-  // Short ranks and missing ranks stay empty.
-  setFen("4k/8/8/8/8/8/8/4K w - - 0 1");
-  EXPECT_EQ(currentState->key, key);
-  setFen("4k3/8/4K3 w - - 0 1");
-  EXPECT_EQ(board.squares[E6], BELkor);
+  EXPECT_EQ(board.squares[E1], BELkor);
   EXPECT_EQ(popCount(board.occupied), 2);
   // Bishops by square colour.
   setFen("2b1kb2/8/8/8/8/8/8/2B1KB2 w - - 0 1");
@@ -213,14 +229,9 @@ TEST_F(SetupTest, NumberFieldsAndShortTexts) {
     const char* fen;
     int reversible;
   } cases[] = {
-      {"4k3/8/8/8/8/8/8/4K3 w - - 300 1", 44},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 150 8849", 150},
       {"4k3/8/8/8/8/8/8/4K3 w - - 99 1", 99},
-      {"4k3/8/8/8/8/8/8/4K3 w - - -5 1", 251},
-      {"4k3/8/8/8/8/8/8/4K3 w - - +7 1", 7},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 12abc 1", 12},
-      {"4k3/8/8/8/8/8/8/4K3 w - - abc 1", 0},
-      {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999999 1", 255},
-      {"4k3/8/8/8/8/8/8/4K3 w - - -99999999999999999999999 1", 0},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 007 010", 7},
       {"4k3/8/8/8/8/8/8/4K3 w - - 17", 17},
       {"4k3/8/8/8/8/8/8/4K3 w - -", 0},
       {"4k3/8/8/8/8/8/8/4K3 w -", 0},

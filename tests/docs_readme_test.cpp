@@ -172,7 +172,7 @@ std::vector<std::string> documentedGoWords(const std::string& readme) {
 
 // Each documented limit, with a value, before a final "depth 1": the
 // engine answers every such go with a bestmove ("ponder" after its
-// "ponderhit").
+// "ponderhit", "infinite" after "stop").
 TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
   const std::vector<std::string> words = documentedGoWords(docstest::readFile(SOURCE_DIR + "/README.md"));
   const std::set<std::string> distinct(words.begin(), words.end());
@@ -184,8 +184,10 @@ TEST(DocsReadme, DocumentedGoLimitsAreAccepted) {
   ASSERT_TRUE(e.started());
   for (const std::string& word : words) {
     const bool bare = word == "infinite" || word == "ponder";
-    const std::string go =
-        "go " + word + (bare ? "" : " 1000") + " depth 1" + (word == "ponder" ? "\nponderhit" : "");
+    const std::string go = "go " + word + (bare ? "" : " 1000") + " depth 1" +
+                           (word == "ponder"     ? "\nponderhit"
+                            : word == "infinite" ? "\nstop"
+                                                 : "");
     e.send("position startpos\n" + go + "\n");
     bool found = false;
     const auto lines = e.readUntil("bestmove", found);

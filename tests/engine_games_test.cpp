@@ -89,31 +89,41 @@ TEST(EngineGames, GrowingMoveListWithoutGrowth) {
   EXPECT_EQ(s.quit(), 1);
 }
 
-// The fifty-move count and the move number as a user may paste them: the
-// count is kept in 8 bits (300 reads as 44, 256 as 0), a count of 100 or
-// more draws every reversible reply, the move number is ignored whatever its
-// size, and missing counters are allowed. Every search answers a legal move.
+// The fifty-move count and the move number as a user may paste them: a
+// count of 100 or more draws every reversible reply, missing counters are
+// allowed, and every search answers a legal move. Counters no game can
+// have (a count beyond 150, a move number of 0 or beyond 8849, a sign,
+// anything but digits) are refused like any bad FEN: a NYET line naming
+// the field, and the program ends.
 TEST(EngineGames, FenCountersOutOfRange) {
   const std::string rookEnding = "4k3/8/8/8/8/8/8/R3K3 w - - ";
+  struct Refused {
+    const char* counters;
+    const char* answer;
+  } refused[] = {
+      {"255 1", "NYET polhod 255\n"},
+      {"256 1", "NYET polhod 256\n"},
+      {"300 1", "NYET polhod 300\n"},
+      {"-1 -1", "NYET polhod -1\n"},
+      {"0 1000000000", "NYET hod 1000000000\n"},
+      {"99 1000000000", "NYET hod 1000000000\n"},
+      {"100 99999999999999999999", "NYET hod 99999999999999999999\n"},
+      {"99999999999999999999 0", "NYET polhod 99999999999999999999\n"},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.counters);
+    const enginetest::EngineRun r =
+        enginetest::runWhole("position fen " + rookEnding + c.counters + "\ngo depth 6\n");
+    EXPECT_EQ(r.output, enginetest::BANNER + c.answer);
+    EXPECT_EQ(r.status, 1);
+  }
+
   struct Case {
     std::string counters;
     bool drawn;  // every legal move is reversible: only the count decides
   } cases[] = {
-      {"0 1", false},
-      {"90 1", false},
-      {"98 1", true},  // two plies on, every line reaches 100
-      {"99 1", true},
-      {"100 1", true},
-      {"255 1", false},  // the replies count 256, kept as 0
-      {"256 1", false},
-      {"300 1", false},
-      {"-1 -1", false},
-      {"0 1000000000", false},
-      {"99 1000000000", true},
-      {"100 99999999999999999999", true},
-      {"99999999999999999999 0", false},
-      {"0", false},
-      {"", false},
+      {"0 1", false}, {"90 1", false}, {"98 1", true},  // two plies on, every line reaches 100
+      {"99 1", true}, {"100 1", true}, {"150 1", true}, {"99 8849", true}, {"0", false}, {"", false},
   };
   Session s;
   for (const Case& c : cases) {
@@ -128,7 +138,7 @@ TEST(EngineGames, FenCountersOutOfRange) {
   }
 
   // Moves after a high count, in a position with captures and castling.
-  const std::string position = "fen r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq - 99 1000000000 moves e1g1 e8c8 a2a3";
+  const std::string position = "fen r3k2r/p6p/8/8/8/8/P6P/R3K2R w KQkq - 99 8849 moves e1g1 e8c8 a2a3";
   const SearchAnswer a = s.search("position " + position + "\ngo depth 6\n");
   ASSERT_TRUE(a.answered);
   EXPECT_EQ(enginetest::legalMovesAfter(position).count(a.bestMove), 1u) << a.bestMove;

@@ -90,20 +90,19 @@ TEST(EngineUci, CrLfLines) {
   EXPECT_EQ(r.status, 1);
 }
 
-// A line longer than 65535 characters is split: its first 65535 characters
-// form one line, whose last character is dropped, and the rest is read as
-// the next line.
-TEST(EngineUci, LongLineIsSplit) {
+// A line longer than 65535 characters is refused whole, with one
+// diagnostic: no part of it is read as a command of its own.
+TEST(EngineUci, LongLineIsRefused) {
   const std::string junk(65534, 'x');
   {
-    // The 65535th character (Q) is dropped, so "isready" stands alone.
+    // "isready" past the limit does not run.
     const EngineRun r = runWhole(junk + "Q" + "isready\nquit\n");
-    EXPECT_EQ(r.output, BANNER + "readyok\n");
+    EXPECT_EQ(r.output, BANNER + "NYET line longer than 65535 characters\n");
   }
   {
-    // Cut one character later, the remainder is "Qisready": nothing.
+    // The next line is read as usual.
     const EngineRun r = runWhole(junk + "xQisready\nisready\nquit\n");
-    EXPECT_EQ(r.output, BANNER + "readyok\n");
+    EXPECT_EQ(r.output, BANNER + "NYET line longer than 65535 characters\nreadyok\n");
   }
   {
     // Exactly 65534 characters and a line end: one line, then the next.
@@ -148,7 +147,8 @@ TEST(EngineUci, ShortFenMovesReachTheSearch) {
   ASSERT_GE(lines.size(), 2u) << r.output;
   const std::string& best = lines.back();
   ASSERT_EQ(best.rfind("bestmove e2", 0), 0u) << r.output;
-  EXPECT_EQ(enginetest::legalMovesAfter("fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7").count(bestMoveOf(best)),
+  EXPECT_EQ(enginetest::legalMovesAfter("fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves e1e2 e8e7")
+                .count(bestMoveOf(best)),
             1u)
       << best;
 }

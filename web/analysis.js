@@ -20,8 +20,9 @@ export const analysisHooks = {
 };
 
 // An infinite search of the position on the board (a running one is
-// stopped first); its info lines fill the table and the bar until Stop, or
-// until the engine ends the search itself (a mate at the depth limit).
+// stopped first); its info lines fill the table and the bar until Stop or
+// another position (the engine answers an infinite search only when
+// stopped, also after it has proved a mate).
 export async function startAnalysis() {
   if (!page.engineReady || play.active) return;
   const fen = fenAt(record.view);

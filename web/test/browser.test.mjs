@@ -149,9 +149,10 @@ describe("the page in Chromium", { skip }, () => {
     // The best move as an arrow on the board, once, and gone with the position.
     await page.waitForFunction(() => window.vestral.arrows.join() === "h5f7");
     assert.equal(await page.locator("#board .arrows .arrow").count(), 1);
-    // A mate in one ends the search at the depth limit by itself; an
-    // ordinary position searches until Stop.
-    await page.waitForFunction(() => !window.vestral.engine.searching);
+    // The mate in one is proved at once, but an infinite search answers
+    // only when stopped: the engine still holds its bestmove, and the next
+    // position stops it.
+    assert.equal(await page.evaluate(() => window.vestral.engine.searching), true);
     await page.fill("#fen-input", "");
     await page.click("#set-fen");
     assert.deepEqual(await page.evaluate(() => window.vestral.arrows), []);
