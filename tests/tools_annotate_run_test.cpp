@@ -142,6 +142,7 @@ TEST_F(AnnotateRun, UsageErrorsAndHelp) {
   EXPECT_EQ(annotate("--depth 0 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate("--shard 3/2 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate("--depth 4 --movetime 100 " + path("in.pgn")), 2);
+  EXPECT_EQ(annotate("--deadline 0 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate(path("missing.pgn")), 2);
   const docstest::CommandResult help = docstest::runCommand(command("--help"));
   EXPECT_EQ(help.status, 0);
