@@ -1,6 +1,8 @@
 // The match runner's game keeper: mate, stalemate, repetition, the
 // fifty-move rule and dead material end the game with the right result;
-// move replies are classed as legal, illegal or malformed; SAN and FEN text.
+// move replies are classed as legal, illegal or malformed; SAN and FEN text;
+// the position commands of a long game.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -220,5 +222,52 @@ TEST_F(MatchRulesTest, PvPastTheGamesEnd) {
     const uint64_t key = currentState->key;
     EXPECT_EQ(pvOverrun(game, c.pv), c.expected);
     EXPECT_EQ(currentState->key, key);  // the board as found
+  }
+}
+
+// The position commands of a 14,000-ply game of knight moves: the whole
+// move list while it fits in a line, then a recent position with the last
+// 100 to 149 plies; every line within the limit and each setting up the
+// game's position.
+TEST_F(MatchRulesTest, PositionLinesOfALongGameStayShort) {
+  start(START_FEN);
+  PositionLine line(true, START_FEN);
+  line.anchor(currentFen(game));
+  EXPECT_EQ(line.text(), "position startpos");
+  const char* const cycle[] = {"g1f3", "g8f6", "f3g1", "f6g8", "b1c3", "b8c6", "c3b1", "c6b8"};
+  std::vector<std::pair<size_t, std::string>> samples;
+  std::string whole = "position startpos moves";
+  bool shortened = false;
+  for (size_t n = 1; n <= 14000; ++n) {
+    const std::string move = cycle[(n - 1) % 8];
+    ASSERT_EQ(playMove(game, move, nullptr), MoveCheck::LEGAL) << n;
+    line.add(move);
+    if (line.wantsAnchor()) line.anchor(currentFen(game));
+    ASSERT_LE(line.text().size(), PositionLine::LONG_LINE) << n;
+    whole += " " + move;
+    const bool first = !shortened && line.text() != whole;
+    if (first) {
+      shortened = true;
+      EXPECT_GT(whole.size(), PositionLine::LONG_LINE) << n;
+      EXPECT_EQ(line.text().rfind("position fen ", 0), 0u) << line.text();
+    }
+    if (n == 3) {
+      EXPECT_EQ(line.text(), "position startpos moves g1f3 g8f6 f3g1");
+    }
+    if (first || n % 997 == 0 || n == 14000) samples.emplace_back(n, line.text());
+  }
+  EXPECT_TRUE(shortened);
+  for (const auto& [n, text] : samples) {
+    SCOPED_TRACE(n);
+    const size_t moves = text.find(" moves ");
+    if (text.rfind("position fen ", 0) == 0) {
+      ASSERT_NE(moves, std::string::npos);
+      const std::string tail = text.substr(moves + 7);
+      const size_t count = size_t(std::count(tail.begin(), tail.end(), ' ') + 1);
+      EXPECT_GE(count, PositionLine::RECENT_PLIES);
+      EXPECT_LT(count, PositionLine::RECENT_PLIES + PositionLine::ANCHOR_PLIES);
+    }
+    positionCommand(text.c_str() + 9);
+    EXPECT_EQ(currentState->key, game.keys[n]);
   }
 }

@@ -1,11 +1,13 @@
 // The match runner end to end, against small scripted engines: games kept
 // to their end and written as PGN with colours reversed per opening, an
 // exit status of 1 after "quit" taken as normal, and every kind of fault
-// (illegal move, malformed reply, crash, hang, time forfeit) counted against
-// the engine that made it. The scripts answer at once or never, so no
-// result depends on the speed of the machine.
+// (illegal move, malformed reply, crash, a missing program, hang, time
+// forfeit) counted against the engine that made it, with the match's own
+// exit status: 1 for a fault other than a time forfeit. The scripts answer
+// at once or never, so no result depends on the speed of the machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,7 +72,8 @@ class MatchRunnerTest : public ::testing::Test {
     return path;
   }
 
-  // Runs the match and returns what it printed.
+  // Runs the match and returns what it printed; its exit status goes to
+  // status.
   std::string run(const std::string& arguments) {
     const std::string command = std::string("'") + VESTRAL_TOOLS_BINARY + "' match --pgn '" + dir +
                                 "/games.pgn' " + arguments + " 2>&1";
@@ -80,7 +83,8 @@ class MatchRunnerTest : public ::testing::Test {
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
-    pclose(out);
+    const int end = pclose(out);
+    status = end != -1 && WIFEXITED(end) ? WEXITSTATUS(end) : -1;
     return text;
   }
 
@@ -101,6 +105,7 @@ class MatchRunnerTest : public ::testing::Test {
   }
 
   std::string dir, fool;
+  int status = -1;
 };
 
 }  // namespace
@@ -112,6 +117,7 @@ TEST_F(MatchRunnerTest, GamesArePlayedToMateAndWrittenAsPgn) {
   EXPECT_NE(out.find("engine 1 vs 2           2      1      0      1"), std::string::npos);
   EXPECT_NE(out.find("Black mates                             2"), std::string::npos);
   EXPECT_EQ(faultRow(out, "crashes"), std::make_pair(0, 0));
+  EXPECT_EQ(status, 0);
   const std::string games = pgn();
   SCOPED_TRACE(games);
   for (const char* tag : {"[Event \"Test\"]", "[Site \"", "[Date \"", "[Round \"1\"]", "[Round \"2\"]",
@@ -168,28 +174,38 @@ TEST_F(MatchRunnerTest, OpeningsArePlayedTwiceWithColoursReversed) {
   EXPECT_NE(out.find("engine 1 vs 2           2      1      0      1"), std::string::npos);
 }
 
+// Each fault counted against the engine that made it; a fault other than a
+// time forfeit makes the match fail (status 1, its last line naming the
+// faults), while a lost match or a time forfeit is a result (status 0).
 TEST_F(MatchRunnerTest, FaultsAreCountedAgainstTheEngineAtFault) {
   struct Case {
     const char* name;
-    std::string onGo;
+    std::string onGo;  // empty: no such program
     const char* row;
     const char* reason;
     const char* clock;
+    const char* failure;  // the summary's status line; empty for status 0
   };
   const Case cases[] = {
-      {"illegal", "echo 'bestmove e2e5'", "illegal moves", "plays the illegal move e2e5", "--tc 10"},
+      {"illegal", "echo 'bestmove e2e5'", "illegal moves", "plays the illegal move e2e5", "--tc 10",
+       "status 1: 2 illegal moves\n"},
       {"malformed", "echo 'bestmove NULL'", "malformed replies", "malformed reply \"bestmove NULL\"",
-       "--tc 10"},
-      {"crash", "printf 'NYET: ponder'; exit 1", "crashes", "last said \"NYET: ponder\"", "--tc 10"},
+       "--tc 10", "status 1: 2 malformed replies\n"},
+      {"crash", "printf 'NYET: ponder'; exit 1", "crashes", "last said \"NYET: ponder\"", "--tc 10",
+       "status 1: 2 crashes\n"},
+      // The command names no program: the shell that was to run it ends.
+      {"missing", "", "crashes", "ended before uciok (exit status 127)", "--tc 10", "status 1: 2 crashes\n"},
       // Never answers: killed 300 ms after its 0.2 s ran out.
       {"hang", "sleep 30", "hangs", "hangs: no bestmove 300 ms after its clock ran out",
-       "--tc 0.2 --hang 300"},
+       "--tc 0.2 --hang 300", "status 1: 2 hangs\n"},
       // Answers after 0.5 s with 0.1 s on its clock, long before it would count as hung.
-      {"slow", "sleep 0.5; echo 'bestmove e2e4'", "time forfeits", "loses on time", "--tc 0.1 --hang 20000"},
+      {"slow", "sleep 0.5; echo 'bestmove e2e4'", "time forfeits", "loses on time", "--tc 0.1 --hang 20000",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string engine = script(std::string(c.name) + ".sh", faulty(c.onGo));
+    const std::string engine =
+        c.onGo.empty() ? dir + "/no-such-engine" : script(std::string(c.name) + ".sh", faulty(c.onGo));
     const std::string out =
         run("--engine1 '" + fool + "' --engine2 '" + engine + "' --games 2 --quiet " + c.clock);
     SCOPED_TRACE(out);
@@ -198,6 +214,12 @@ TEST_F(MatchRunnerTest, FaultsAreCountedAgainstTheEngineAtFault) {
     EXPECT_NE(out.find("engine 1 vs 2           2      2      0      0"), std::string::npos);
     // An engine that sleeps was not kept from a processor.
     EXPECT_EQ(out.find("kept off"), std::string::npos);
+    EXPECT_EQ(status, *c.failure ? 1 : 0);
+    if (*c.failure) {
+      EXPECT_EQ(out.substr(out.rfind('\n', out.size() - 2) + 1), c.failure);
+    } else {
+      EXPECT_EQ(out.find("status 1"), std::string::npos);
+    }
   }
   const std::string games = pgn();
   EXPECT_NE(games.find("[Termination \"rules infraction\"]"), std::string::npos);

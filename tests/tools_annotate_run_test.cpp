@@ -3,9 +3,10 @@
 // every move (none after the mating move), a game that cannot be read named
 // once on standard error while the others are annotated, the same output
 // whatever the number of engine processes, the CSV summary and the plots,
-// and two shards run by GNU parallel that merge into the unsharded output.
+// an engine that dies or never answers "go" failing its game alone, and
+// two shards run by GNU parallel that merge into the unsharded output.
 // The Windows build runs the first two under wine, through CreateProcess,
-// and skips the others: the dying engine is a shell script, and GNU
+// and skips the others: the failing engines are shell scripts, and GNU
 // parallel runs its commands through a POSIX shell.
 #include <gtest/gtest.h>
 
@@ -141,35 +142,69 @@ TEST_F(AnnotateRun, UsageErrorsAndHelp) {
   EXPECT_EQ(annotate("--depth 0 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate("--shard 3/2 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate("--depth 4 --movetime 100 " + path("in.pgn")), 2);
+  EXPECT_EQ(annotate("--deadline 0 " + path("in.pgn")), 2);
   EXPECT_EQ(annotate(path("missing.pgn")), 2);
   const docstest::CommandResult help = docstest::runCommand(command("--help"));
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.output.find("--shard K/N"), std::string::npos) << help.output;
 }
 
-// An engine that dies in its first search fails that game with a message,
-// and the next game gets a new engine.
-TEST_F(AnnotateRun, AnEngineThatDiesFailsItsGame) {
+// An engine that dies in a search, or gives no bestmove before the
+// deadline, fails that game with a message naming the position and the
+// engine; the next game gets a new engine (each script below behaves so
+// only on its first run, then is the real engine). A command that names no
+// program stops the run before any game.
+TEST_F(AnnotateRun, AnEngineThatDiesOrHangsFailsItsGame) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the dying engine is a POSIX shell script";
+  GTEST_SKIP() << "the failing engines are POSIX shell scripts";
 #endif
-  ASSERT_TRUE(
-      docstest::writeFile(path("dies.sh"),
-                          "#!/bin/sh\n[ -e \"$0.ran\" ] && exec " + docstest::shellQuote(VESTRAL_BINARY) +
-                              "\ntouch \"$0.ran\"\nwhile read -r line; do\n  case \"$line\" in\n"
-                              "    uci) echo uciok;;\n    isready) echo readyok;;\n    go*) exit 3;;\n"
-                              "  esac\ndone\n",
-                          true));
-  const std::string options = "-j 1 --quiet --engine " + docstest::shellQuote(path("dies.sh")) + " " +
-                              path("in.pgn") + " -o " + path("out.pgn");
-  EXPECT_EQ(annotate(options), 1);
-  const std::string err = docstest::readFile(path("err.txt"));
-  EXPECT_NE(
-      err.find("game 1 (White \"Hangs\", Black \"Takes\", Event \"blunder\"): the position before move 1. "
-               "e4: the engine stopped (exit status 3); game skipped\n"),
-      std::string::npos)
-      << err;
-  EXPECT_EQ(splitGames(docstest::readFile(path("out.pgn"))).size(), 2u);
+  struct Case {
+    const char* name;
+    const char* onGo;  // the first run's answer to "go"; null: no such program
+    std::string message;
+    size_t gamesOut;
+  };
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+  const std::string game1 = "game 1 (White \"Hangs\", Black \"Takes\", Event \"blunder\"): ";
+  const Case cases[] = {
+      {"dies", "exit 3",
+       game1 + "the position before move 1. e4 (FEN " + start +
+           "): the engine ENGINE stopped (exit status 3)",
+       2},
+      {"dies-later",
+       "n=$((n + 1)); [ $n = 2 ] && exit 3; echo 'info depth 1 score cp 0'; echo 'bestmove e2e4'",
+       game1 + "the position before move 1... e5 (FEN rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - "
+               "0 1): "
+               "the engine ENGINE stopped (exit status 3)",
+       2},
+      {"silent", ":",
+       game1 + "the position before move 1. e4 (FEN " + start +
+           "): the engine ENGINE gave no bestmove within 1000 ms; it was stopped",
+       2},
+      {"missing", nullptr, "the engine ENGINE did not answer \"uci\" (exit status 127)", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string engine = path(std::string(c.name) + ".sh");
+    if (c.onGo) {
+      ASSERT_TRUE(
+          docstest::writeFile(engine,
+                              "#!/bin/sh\n[ -e \"$0.ran\" ] && exec " + docstest::shellQuote(VESTRAL_BINARY) +
+                                  "\ntouch \"$0.ran\"\nn=0\nwhile read -r line; do\n  case \"$line\" in\n"
+                                  "    uci) echo uciok;;\n    isready) echo readyok;;\n    go*) " +
+                                  c.onGo + ";;\n  esac\ndone\n",
+                              true));
+    }
+    const std::string options = "-j 1 --quiet --deadline 1000 --engine " + docstest::shellQuote(engine) +
+                                " " + path("in.pgn") + " -o " + path(std::string(c.name) + ".pgn");
+    EXPECT_EQ(annotate(options), 1);
+    std::string message = "vestral-tools annotate: " + c.message;
+    message.replace(message.find("ENGINE"), 6, engine);
+    if (c.onGo) message += "; game skipped";
+    const std::string err = docstest::readFile(path("err.txt"));
+    EXPECT_NE(err.find(message + "\n"), std::string::npos) << message << "\n" << err;
+    EXPECT_EQ(splitGames(docstest::readFile(path(std::string(c.name) + ".pgn"))).size(), c.gamesOut);
+  }
 }
 
 // Two shards side by side under GNU parallel; their games, taken in turn,

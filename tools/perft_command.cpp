@@ -3,15 +3,21 @@
 //   perft "<FEN>" <depth>
 //   perft --divide "<FEN>" <depth>
 //   perft --suite <file.epd> [--max-depth D]
+// Exit status: 0 when every count agrees, 1 for a wrong count or a suite
+// line that cannot be read (or a suite with nothing to count), 2 for a
+// usage error or a file that cannot be opened.
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
+#include "tools/match/match.h"
 #include "tools/tools.h"
 
 namespace {
@@ -64,34 +70,48 @@ int runOne(const char* fen, int depth, bool divide) {
   return 0;
 }
 
+// Sets the position of a suite line up; false when the engine's set-up
+// check rejects it (its diagnostic is printed, the suite goes on).
+bool setSuitePosition(const std::string& fen) {
+  match::GameState game;
+  const std::string six = match::normalizeFen(fen);
+  return !six.empty() && match::startGame(game, six);
+}
+
 // An EPD suite: each line "<FEN> ;D1 <n> ;D2 <n> ..."; every depth up to
-// maxDepth is counted and compared.
+// maxDepth is counted and compared. A line that is neither blank nor a
+// "#" comment but holds no position the engine accepts, or no "D<n>
+// <count>" field, is named on standard error; such a line, or a suite in
+// which nothing was counted, fails the run as a wrong count does.
 int runSuite(const char* path, int maxDepth) {
-  FILE* file = std::fopen(path, "r");
-  if (file == nullptr) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
     std::fprintf(stderr, "vestral-tools perft: cannot open %s\n", path);
     return 2;
   }
-  int passed = 0, failed = 0, lineNumber = 0;
-  char line[1024];
-  while (std::fgets(line, sizeof line, file)) {
+  int passed = 0, failed = 0, unreadable = 0, lineNumber = 0;
+  std::string text;
+  while (std::getline(file, text)) {
     ++lineNumber;
-    std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const size_t semicolon = text.find(';');
     std::string fen = text.substr(0, semicolon);
-    while (!fen.empty() && fen.back() == ' ') fen.pop_back();
-    if (fen.empty() || fen[0] == '#') continue;
-    bool positionSet = false;
+    while (!fen.empty() && (fen.back() == ' ' || fen.back() == '\t')) fen.pop_back();
+    const size_t first = fen.find_first_not_of(" \t");
+    if (first == std::string::npos || fen[first] == '#') continue;
+    // Step 1. The depth fields; a line without one is unreadable.
+    std::vector<std::pair<int, unsigned long long>> counts;
     for (size_t at = semicolon; at != std::string::npos; at = text.find(';', at + 1)) {
       int depth = 0;
       unsigned long long expected = 0;
-      if (std::sscanf(text.c_str() + at + 1, " D%d %llu", &depth, &expected) != 2) continue;
+      if (std::sscanf(text.c_str() + at + 1, " D%d %llu", &depth, &expected) == 2)
+        counts.emplace_back(depth, expected);
+    }
+    // Step 2. The position set up, then each depth up to maxDepth counted.
+    const bool positionBad = counts.empty() || !setSuitePosition(fen);
+    for (size_t k = 0; k < counts.size() && !positionBad; ++k) {
+      const auto [depth, expected] = counts[k];
       if (depth > maxDepth || depth < 1) continue;
-      if (!positionSet) {
-        setPosition(fen);
-        positionSet = true;
-      }
       const uint64_t nodes = perft(depth);
       if (nodes == expected) {
         ++passed;
@@ -102,11 +122,17 @@ int runSuite(const char* path, int maxDepth) {
         std::fflush(stdout);
       }
     }
+    if (positionBad) {
+      ++unreadable;
+      std::fflush(stdout);
+      std::fprintf(stderr, "vestral-tools perft: %s:%d: %s: %s\n", path, lineNumber,
+                   counts.empty() ? "no D<depth> <count> field" : "not a position", text.c_str());
+    }
   }
-  std::fclose(file);
   std::printf("%d passed, %d failed\n", passed, failed);
   std::fflush(stdout);
-  return failed ? 1 : 0;
+  if (passed + failed == 0) std::fprintf(stderr, "vestral-tools perft: %s: nothing was counted\n", path);
+  return failed || unreadable || passed + failed == 0 ? 1 : 0;
 }
 
 }  // namespace

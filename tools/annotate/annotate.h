@@ -86,6 +86,9 @@ struct Game {
   bool blackStarted = false;
   std::vector<Token> preamble;  // comments before the first move
   std::vector<Ply> plies;
+  // The FEN after every match::PositionLine::ANCHOR_PLIES-th ply, from the
+  // start position on, for the position commands of a very long game.
+  std::vector<std::string> anchorFens;
   std::string result = "*";  // the termination marker (or the Result tag)
   // The final position: mated, stalemated, or neither.
   bool endsInMate = false, endsInStalemate = false;
@@ -102,6 +105,10 @@ std::string gameLabel(int number, const std::vector<Tag>& tags);
 
 // "12." or "12..." before the move of the given ply of the game.
 std::string moveNumber(const Game& game, size_t ply, bool black);
+
+// The FEN of the position after the game's first `plies` moves, played
+// again on the engine's board.
+std::string fenAfter(const Game& game, size_t plies);
 
 // ---------------------------------------------------------------------------
 // Scores and judgement

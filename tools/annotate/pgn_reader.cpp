@@ -342,6 +342,15 @@ std::string moveNumber(const Game& game, size_t ply, bool black) {
   return std::to_string(game.startFullmove + index / 2) + (black ? "..." : ".");
 }
 
+std::string fenAfter(const Game& game, size_t plies) {
+  // The start position was read once already: it is accepted quietly.
+  match::GameState keeper;
+  if (!match::startGame(keeper, game.startFen)) return game.startFen;
+  for (size_t k = 0; k < plies && k < game.plies.size(); ++k)
+    match::playMove(keeper, game.plies[k].uci, nullptr);
+  return match::currentFen(keeper);
+}
+
 bool readGame(const RawGame& raw, Game& game, std::string& error) {
   game = Game{};
   game.number = raw.number;
@@ -364,6 +373,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
   game.fromStartPosition = keeper.fromStartPosition;
   game.startFullmove = keeper.startFullmove;
   game.blackStarted = keeper.blackStarted;
+  game.anchorFens.push_back(match::currentFen(keeper));
 
   // Step 2. The main line move by move; what lies in variations is kept as
   // it is.
@@ -400,6 +410,8 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         p.uci = uci;
         match::playMove(keeper, uci, &p.san);
         game.plies.push_back(p);
+        if (game.plies.size() % match::PositionLine::ANCHOR_PLIES == 0)
+          game.anchorFens.push_back(match::currentFen(keeper));
         break;
       }
       case TokenKind::COMMENT:

@@ -108,4 +108,22 @@ void printSummary(const Tally& t, const MatchOptions& o) {
   std::fflush(stdout);
 }
 
+std::string failureText(const Tally& t, const MatchOptions& o) {
+  static const Fault kinds[] = {Fault::CRASH, Fault::HANG, Fault::ILLEGAL_MOVE, Fault::MALFORMED_REPLY};
+  static const char* const names[][2] = {{"crash", "crashes"},
+                                         {"hang", "hangs"},
+                                         {"illegal move", "illegal moves"},
+                                         {"malformed reply", "malformed replies"}};
+  std::string text;
+  for (int k = 0; k < 4; ++k) {
+    const int n = t.faults[0][int(kinds[k])] + t.faults[1][int(kinds[k])];
+    if (n == 0) continue;
+    text += (text.empty() ? "" : ", ") + std::to_string(n) + " " + names[k][n == 1 ? 0 : 1];
+  }
+  if (t.games < o.games)
+    text += (text.empty() ? "" : ", ") + std::to_string(o.games - t.games) + " of " +
+            std::to_string(o.games) + " games not played";
+  return text;
+}
+
 }  // namespace match

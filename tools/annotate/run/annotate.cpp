@@ -46,6 +46,7 @@ struct Options {
   std::string engine, summaryPath, plotDir;
   int depth = 12;
   long movetimeMs = 0;  // 0: search to depth
+  long deadlineMs = 0;  // 0: as deadlineFor works it out
   int jobs = 0;         // 0: one per processor
   int shardK = 1, shardN = 1;
   bool strip = false, quiet = false;
@@ -70,9 +71,16 @@ const char USAGE[] =
     "  --shard K/N     only games K, K+N, K+2N, ... (1 <= K <= N; game 1 is the\n"
     "                  first of the file), to split a file over machines\n"
     "  --engine CMD    the UCI engine (default: the vestral next to this program)\n"
+    "  --deadline MS   the longest wait for one search's bestmove (default: with\n"
+    "                  --movetime 4 x MS + 10 s; with a depth 600 s, or 20 times the\n"
+    "                  longest search so far when that is more); an engine that\n"
+    "                  misses it is stopped, its game skipped, the next game given a\n"
+    "                  new engine\n"
     "  --quiet         no progress line and no summary lines on standard error\n"
     "  Exit status: 0 when every game was annotated, 1 when a game could not be\n"
-    "  read or analysed (each named on standard error), 2 for a usage error.\n";
+    "  read or analysed (each named on standard error with the position and the\n"
+    "  engine: a search past its deadline, an engine that stopped), 2 for a usage\n"
+    "  error.\n";
 
 int usageError(const std::string& why) {
   std::fprintf(stderr, "vestral-tools annotate: %s\n%s", why.c_str(), USAGE);
@@ -133,6 +141,9 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--movetime") {
       if (!parseNumber(v, 1, 86400000, n)) return usageError("bad movetime: " + std::string(v));
       o.movetimeMs = n;
+    } else if (a == "--deadline") {
+      if (!parseNumber(v, 1, 86400000, n)) return usageError("bad deadline: " + std::string(v));
+      o.deadlineMs = n;
     } else if (a == "-j" || a == "--jobs") {
       if (!parseNumber(v, 1, 1024, n)) return usageError("bad number of jobs: " + std::string(v));
       o.jobs = int(n);
@@ -202,7 +213,7 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
   r = PositionResult{};
   if (!match::sendLine(e.process, "ucinewgame") || !match::sendLine(e.process, position) ||
       !match::sendLine(e.process, go)) {
-    error = "the engine stopped (" + match::exitText(e.process) + ")";
+    error = "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
     return false;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -211,8 +222,10 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
   for (;;) {
     const match::ReadStatus s = match::readLine(e.process, deadline, line);
     if (s != match::ReadStatus::LINE) {
-      error = s == match::ReadStatus::END ? "the engine stopped (" + match::exitText(e.process) + ")"
-                                          : "the engine did not finish its search in time";
+      error = s == match::ReadStatus::END
+                  ? "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")"
+                  : "the engine " + e.command + " gave no bestmove within " + std::to_string(timeoutMs) +
+                        " ms; it was stopped";
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
@@ -263,9 +276,9 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
 
 struct Task {
   Game game;
-  std::vector<std::string> positions;  // "position ..." lines; empty: not searched
   std::vector<PositionResult> results;
-  std::string error;
+  std::string error;  // what went wrong, in the position before ply failedPly
+  size_t failedPly = 0;
   bool done = false;
 };
 
@@ -275,11 +288,23 @@ struct Pool {
   std::deque<Task*> queue;
   bool closing = false;
   std::atomic<long> positionsDone{0};
+  std::atomic<long> longestSearchMs{0};  // over all engines
 };
 
+// How long one search may take before its engine counts as hung: the
+// --deadline given; with a movetime four times it and 10 s; with a depth
+// 600 s, or twenty times the longest search so far when that is more, so
+// that a slow machine or a deep search raises it.
+long deadlineFor(long deadlineMs, long movetimeMs, long longestSearchMs) {
+  if (deadlineMs > 0) return deadlineMs;
+  if (movetimeMs > 0) return 4 * movetimeMs + 10000;
+  return longestSearchMs > 30000 ? 20 * longestSearchMs : 600000;
+}
+
 // One worker: takes whole games and searches their positions in order with
-// its engine, which it starts again after a failure.
-void worker(Pool& pool, Engine& engine, std::string go, long timeoutMs) {
+// its engine, which it starts again after a failure. Each position command
+// is built when it is sent, a move longer than the one before.
+void worker(Pool& pool, Engine& engine, std::string go, long deadlineMs, long movetimeMs) {
   for (;;) {
     Task* task = nullptr;
     {
@@ -290,20 +315,28 @@ void worker(Pool& pool, Engine& engine, std::string go, long timeoutMs) {
       pool.queue.pop_front();
     }
     std::string error;
-    task->results.resize(task->positions.size());
-    for (size_t k = 0; k < task->positions.size() && error.empty(); ++k) {
-      if (task->positions[k].empty()) continue;
+    const Game& g = task->game;
+    const size_t count = g.plies.size() + 1;
+    task->results.resize(count);
+    match::PositionLine position(g.fromStartPosition, g.startFen);
+    for (size_t k = 0; k < count && error.empty(); ++k) {
+      if (k > 0) position.add(g.plies[k - 1].uci);
+      const size_t anchor = k / match::PositionLine::ANCHOR_PLIES;
+      if (position.wantsAnchor() && anchor < g.anchorFens.size()) position.anchor(g.anchorFens[anchor]);
+      // The final position of a mate or stalemate is not searched.
+      if (k + 1 == count && (g.endsInMate || g.endsInStalemate)) continue;
+      task->failedPly = k;
       if (!engine.process.running && !startAndGreet(engine, error)) break;
-      if (!searchPosition(engine, task->positions[k], go, timeoutMs, task->results[k], error)) {
+      const long timeoutMs = deadlineFor(deadlineMs, movetimeMs, pool.longestSearchMs);
+      const Clock::time_point started = Clock::now();
+      if (!searchPosition(engine, position.text(), go, timeoutMs, task->results[k], error)) {
         match::stopEngine(engine.process, false);
-        const Game& g = task->game;
-        if (k < g.plies.size()) {
-          const bool black = (k + (g.blackStarted ? 1 : 0)) % 2 == 1;
-          error = "the position before move " + moveNumber(g, k, black) + " " + g.plies[k].san + ": " + error;
-        } else {
-          error = "the final position: " + error;
-        }
         break;
+      }
+      const long tookMs =
+          long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+      long longest = pool.longestSearchMs;
+      while (tookMs > longest && !pool.longestSearchMs.compare_exchange_weak(longest, tookMs)) {
       }
       ++pool.positionsDone;
     }
@@ -316,18 +349,15 @@ void worker(Pool& pool, Engine& engine, std::string go, long timeoutMs) {
   }
 }
 
-// The "position" line of every position of the main line; the final one
-// stays empty when the game ends in mate or stalemate.
-std::vector<std::string> positionLines(const Game& game) {
-  const std::string base = game.fromStartPosition ? "position startpos" : "position fen " + game.startFen;
-  std::vector<std::string> lines;
-  std::string moves;
-  for (size_t k = 0; k <= game.plies.size(); ++k) {
-    if (k > 0) moves += " " + game.plies[k - 1].uci;
-    lines.push_back(moves.empty() ? base : base + " moves" + moves);
+// Where a game's analysis failed, for its message: the move before whose
+// position it happened (or the final position) and that position's FEN.
+std::string failurePlace(const Game& g, size_t ply) {
+  std::string place = "the final position";
+  if (ply < g.plies.size()) {
+    const bool black = (ply + (g.blackStarted ? 1 : 0)) % 2 == 1;
+    place = "the position before move " + moveNumber(g, ply, black) + " " + g.plies[ply].san;
   }
-  if (game.endsInMate || game.endsInStalemate) lines.back().clear();
-  return lines;
+  return place + " (FEN " + fenAfter(g, ply) + ")";
 }
 
 std::string clockText(double seconds) {
@@ -419,14 +449,14 @@ int run(int argc, char** argv) {
   w.summaryPrefix = w.annotator;
   const std::string go = o.movetimeMs > 0 ? "go movetime " + std::to_string(o.movetimeMs)
                                           : "go depth " + std::to_string(o.depth);
-  const long timeoutMs = o.movetimeMs > 0 ? o.movetimeMs + 60000 : 3600000;
 
   const bool progress = !o.quiet && stderrIsTerminal();
   const long total = progress ? countGames(o) : -1;
 
   Pool pool;
   std::vector<std::thread> threads;
-  for (auto& e : engines) threads.emplace_back(worker, std::ref(pool), std::ref(*e), go, timeoutMs);
+  for (auto& e : engines)
+    threads.emplace_back(worker, std::ref(pool), std::ref(*e), go, o.deadlineMs, o.movetimeMs);
 
   // Step 2. Games read, queued and written in input order.
   PgnReader reader(*in);
@@ -460,8 +490,7 @@ int run(int argc, char** argv) {
         ++failedGames;
         continue;
       }
-      task->positions = positionLines(task->game);
-      positionsQueued += long(task->positions.size());
+      positionsQueued += long(task->game.plies.size() + 1);
       std::lock_guard<std::mutex> lock(pool.mutex);
       pool.queue.push_back(task.get());
       inOrder.push_back(std::move(task));
@@ -476,8 +505,9 @@ int run(int argc, char** argv) {
       ++gamesDone;
       if (!t.error.empty()) {
         clearProgress();
-        std::fprintf(stderr, "vestral-tools annotate: %s: %s; game skipped\n",
-                     gameLabel(t.game.number, t.game.tags).c_str(), t.error.c_str());
+        std::fprintf(stderr, "vestral-tools annotate: %s: %s: %s; game skipped\n",
+                     gameLabel(t.game.number, t.game.tags).c_str(), failurePlace(t.game, t.failedPly).c_str(),
+                     t.error.c_str());
         anyFailed = true;
         ++failedGames;
       } else {

@@ -138,15 +138,6 @@ std::string goLine(const Player players[2], int toMove, const MatchOptions& o) {
   return line;
 }
 
-std::string positionLine(const GameState& game) {
-  std::string line = game.fromStartPosition ? "position startpos" : "position fen " + game.startFen;
-  if (!game.moves.empty()) {
-    line += " moves";
-    for (const std::string& m : game.moves) line += " " + m;
-  }
-  return line;
-}
-
 // The game is lost by the side at fault.
 void loseByFault(GameRecord& r, int colour, int engine, Fault f, const std::string& reason) {
   r.result = colour == 0 ? Result::BLACK_WINS : Result::WHITE_WINS;
@@ -196,6 +187,10 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
   pgn.fen = setup.fen.empty() ? "" : fen;
   pgn.startFullmove = game.startFullmove;
   pgn.blackStarted = game.blackStarted;
+  // The position command, a move longer after each move (from a recent
+  // position once the whole list would make too long a line).
+  PositionLine positionLine(game.fromStartPosition, game.startFen);
+  positionLine.anchor(currentFen(game));
 
   for (int c = 0; c < 2 && record.fault == Fault::NONE; ++c) {
     std::string detail;
@@ -225,7 +220,7 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     const bool scheduled = schedulerTimes(p.slot->process.pid, runBefore, waitBefore) &&
                            schedulerTimes(ownProcessId(), ownRunBefore, ownWaitBefore);
     bool ok = true;
-    send(p, log, positionLine(game), &ok);
+    send(p, log, positionLine.text(), &ok);
     send(p, log, goLine(players, colour, o), &ok);
     const auto start = Clock::now();
     const auto flagAt = start + microseconds(p.timeLeftUs + o.graceMs * 1000);
@@ -303,6 +298,8 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
                       " in position " + position);
       break;
     }
+    positionLine.add(moveText);
+    if (positionLine.wantsAnchor()) positionLine.anchor(currentFen(game));
     p.timeLeftUs += o.incrementMs * 1000 - elapsedUs;
     // At a control the clock's time left is noted and the period added.
     if (o.movesPerControl > 0 && ++p.movesMade % o.movesPerControl == 0) {

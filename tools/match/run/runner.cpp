@@ -55,7 +55,11 @@ int usage() {
                "  --log DIR                     the UCI traffic of every game, one file a game\n"
                "  --fault-log DIR               the same, only for games with a fault\n"
                "  --event TEXT                  the PGN Event tag\n"
-               "  --quiet                       no line per game, only faults and the summary\n");
+               "  --quiet                       no line per game, only faults and the summary\n"
+               "Exit status: 0 when every game was played without a fault (a time forfeit is a\n"
+               "result, not a fault); 1 when an engine crashed, hung, could not start or sent an\n"
+               "illegal move or a malformed reply, or a game was not played (the summary's last\n"
+               "line says which); 2 for a usage error or a file that cannot be read or written.\n");
   return 2;
 }
 
@@ -362,7 +366,13 @@ int runMatch(const MatchOptions& o) {
   for (EngineProcess& p : processes) stopEngine(p, true);
   std::fclose(pgn);
   printSummary(tally, o);
-  return 0;
+  // A lost match or a time forfeit is a result; an engine that crashed,
+  // hung, could not start or broke the rules is a failure of the match.
+  const std::string failure = failureText(tally, o);
+  if (failure.empty()) return 0;
+  std::printf("status 1: %s\n", failure.c_str());
+  std::fflush(stdout);
+  return 1;
 }
 
 }  // namespace match
