@@ -407,6 +407,11 @@ extern uint8_t newGamePending;
 extern int lastSearchDepth;
 extern int rootShortcutAllowed;
 extern const char START_FEN[];
+// The largest counters a FEN may carry: 150 reversible plies, where the
+// 75-move rule ends any game, and move 8849, the most a game can reach
+// under it.
+constexpr int FEN_MOST_REVERSIBLE = 150;
+constexpr int FEN_MOST_MOVE_NUMBER = 8849;
 
 void setupStartPosition();  // steps 1-5 of a new game (the board part)
 const char* parseFen(const char* text);

@@ -188,14 +188,15 @@ const char* parseFen(const char* text) {
   // Step 6. Reversible plies: at most 150, where the 75-move rule ends any
   // game (from 100 on every reversible move is a draw to the search).
   const Field halfmove = fenField(p);
-  const int reversible = halfmove.length ? counterValue(halfmove, 150) : 0;
+  const int reversible = halfmove.length ? counterValue(halfmove, FEN_MOST_REVERSIBLE) : 0;
   if (reversible < 0) failField("NYET polhod ", halfmove);
   st->reversible = uint8_t(reversible);
 
   // Step 7. The move number: from 1 to 8849, the most any game can reach
   // under the 75-move rule; otherwise unused.
   const Field moveNumber = fenField(p);
-  if (moveNumber.length && counterValue(moveNumber, 8849) < 1) failField("NYET hod ", moveNumber);
+  if (moveNumber.length && counterValue(moveNumber, FEN_MOST_MOVE_NUMBER) < 1)
+    failField("NYET hod ", moveNumber);
 
   // Step 8. Derive the rest and start the repetition list.
   setupCheck();

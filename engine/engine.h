@@ -55,7 +55,8 @@ Move* listLegalMoves(Move* list);
 // The current position as FEN text in out (FEN_SIZE bytes): the men, the
 // side to move, the castling rights and the en-passant square of the
 // board, then the halfmove clock and the move number given (the board
-// keeps no move number, and a caller may count the clock its own way).
+// keeps no move number, and a caller may count the clock its own way),
+// each within what a FEN may carry, so that the text always reads back.
 constexpr size_t FEN_SIZE = 128;
 void writeFen(char* out, int halfmoveClock, int moveNumber);
 

@@ -120,6 +120,13 @@ void writeFen(char* out, int halfmoveClock, int moveNumber) {
   } else {
     *p++ = '-';
   }
+  // Counters past what a FEN may carry are written as the largest it may:
+  // a long game read from a file goes on past the 75-move rule, and the
+  // text must still read back.
+  if (halfmoveClock > FEN_MOST_REVERSIBLE) halfmoveClock = FEN_MOST_REVERSIBLE;
+  if (halfmoveClock < 0) halfmoveClock = 0;
+  if (moveNumber > FEN_MOST_MOVE_NUMBER) moveNumber = FEN_MOST_MOVE_NUMBER;
+  if (moveNumber < 1) moveNumber = 1;
   std::snprintf(p, size_t(FEN_SIZE - (p - out)), " %d %d", halfmoveClock, moveNumber);
 }
 
