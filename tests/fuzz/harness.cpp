@@ -425,7 +425,9 @@ const char* limitsProblem() {
       return "soft limits without a clock";
     return nullptr;
   }
-  if (hardLimit < 5000 || normalLimit < 5000) return "a clock limit below 5 ms";
+  // A clock's limits are at least the shortest search: 1 ms for a
+  // sudden-death clock that is nearly out, 5 ms otherwise.
+  if (hardLimit < 1000 || normalLimit < 1000) return "a clock limit below 1 ms";
   if (!(easyLimit <= lateLimit && lateLimit <= normalLimit && normalLimit <= hardLimit))
     return "the clock limits are out of order";
   if (easyLimit < 0) return "a negative easy limit";
