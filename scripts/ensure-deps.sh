@@ -6,8 +6,8 @@
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 #   ensure-deps.sh parallel  also GNU parallel, which the annotator's shard test drives
-#   ensure-deps.sh gui    also xboard, polyglot, Xvfb, ImageMagick, strace and
-#                         Stockfish, for scripts/xboard-match.sh and
+#   ensure-deps.sh gui    also xboard, polyglot, Xvfb, ImageMagick, xdotool,
+#                         strace and Stockfish, for scripts/xboard-match.sh and
 #                         scripts/interface-latency.py
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
 #   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
@@ -78,6 +78,7 @@ if [ "$1" = "gui" ]; then
   done
   command -v xvfb-run >/dev/null 2>&1 || need="$need xvfb"
   command -v import >/dev/null 2>&1 || need="$need imagemagick"
+  command -v xdotool >/dev/null 2>&1 || need="$need xdotool"
   command -v strace >/dev/null 2>&1 || need="$need strace"
 fi
 if [ "$1" = "parallel" ]; then

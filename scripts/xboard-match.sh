@@ -13,7 +13,8 @@
 #       go (default a new directory under /tmp)
 #   -s  seconds between screenshots (default 10)
 # Exits with status 1 when a game was lost on time. Needs xboard, polyglot,
-# Xvfb and ImageMagick's import (sh scripts/ensure-deps.sh gui installs them).
+# Xvfb and ImageMagick's import, and xdotool for tidy screenshots
+# (sh scripts/ensure-deps.sh gui installs them).
 set -e
 . "$(dirname "$0")/lib.sh"
 
@@ -49,11 +50,16 @@ done
 echo "xboard match: $games game(s), $minutes min + $increment s, $engine against $opponent; files in $dir"
 # Inside the virtual display: the screenshots in the background, xboard in
 # front. xboard ends by itself after the match (-xexit: without the closing
-# message box); its settings file goes to the directory's own home. With no
-# window manager the engines' thinking is placed beside the board, not on it.
+# message box); its settings file goes to the directory's own home.
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   dir=$1; shot=$2; shift 2
-  (n=0; while sleep "$shot"; do n=$((n + 1)); import -window root "$dir/shots/$(printf %04d $n).png" 2>/dev/null || true; done) &
+  (n=0; while sleep "$shot"; do
+    n=$((n + 1))
+    # With no window manager the engines'\'' thinking opens on the board:
+    # moved beside it, where xdotool is installed.
+    xdotool search --name "^Engine [Oo]utput\$" windowmove %@ 430 0 >/dev/null 2>&1 || true
+    import -window root "$dir/shots/$(printf %04d $n).png" 2>/dev/null || true
+  done) &
   shooter=$!
   cd "$dir" && HOME="$dir/home" xboard "$@" >"$dir/xboard.log" 2>&1
   status=$?
@@ -62,8 +68,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
 ' sh "$dir" "$shot" \
   -fcp "$engine" -fUCI -fd "$dir" -scp "$opponent" -sUCI -sd "$dir" \
   -matchGames "$games" -tc "$minutes" -inc "$increment" \
-  -xponder -autoCallFlag true -xexit -saveGameFile "$pgn" \
-  -engineOutputX 430 -engineOutputY 0 || true
+  -xponder -autoCallFlag true -xexit -saveGameFile "$pgn" || true
 
 # One line a game: the players, the result and its reason.
 awk '
