@@ -29,6 +29,7 @@ Needs strace and, for polyglot, Debian's polyglot (scripts/ensure-deps.sh
 gui installs both).
 """
 import argparse
+import bisect
 import os
 import re
 import select
@@ -51,8 +52,7 @@ def unescape(text):
 
 
 def trace_calls(path):
-    """The reads and writes of one traced process: (kind, time, data), with
-    a read's time at its return and a write's at its start."""
+    """The reads and writes of one traced process: (kind, start, end, data)."""
     calls = []
     with open(path, errors="replace") as f:
         for line in f:
@@ -60,24 +60,31 @@ def trace_calls(path):
             if not m or int(m.group(5)) <= 0:
                 continue
             start, kind, data, duration = float(m.group(1)), m.group(2), unescape(m.group(4)), float(m.group(6))
-            calls.append((kind, start + duration if kind == "read" else start, data))
+            calls.append((kind, start, start + duration, data))
     return calls
 
 
-def engine_spans(calls):
-    """The engine's own time of each search: from the return of the read
-    that brought "go" to the write that holds "bestmove"; and the go lines."""
-    spans, go_lines, started = [], [], None
-    for kind, at, data in calls:
+def searches(calls):
+    """The searches of an engine: (go read, bestmove written) times, from
+    the return of the read that brought "go" to the write that holds
+    "bestmove"; and the go lines."""
+    found, go_lines, started = [], [], None
+    for kind, start, end, data in calls:
         if kind == "read" and started is None:
             for line in data.split("\n"):
                 if line.startswith("go"):
-                    started = at
+                    started = end
                     go_lines.append(line)
         elif kind == "write" and started is not None and re.search(r"(^|\n)bestmove", data):
-            spans.append((at - started) * 1000)
+            found.append((started, start))
             started = None
-    return spans, go_lines
+    return found, go_lines
+
+
+def engine_spans(calls):
+    """The engine's own time of each search in milliseconds, and the go lines."""
+    found, go_lines = searches(calls)
+    return [(end - start) * 1000 for start, end in found], go_lines
 
 
 def strace_prefix(log):
@@ -137,7 +144,7 @@ class Session:
 
 def run_polyglot(args, tmp):
     polyglot = shutil.which("polyglot") or "/usr/games/polyglot"
-    sessions, traces = [], []
+    sessions = []
     for side in range(2):
         log = os.path.join(tmp, "engine%d" % side)
         wrapper = os.path.join(tmp, "engine%d.sh" % side)
@@ -153,7 +160,6 @@ def run_polyglot(args, tmp):
         while "done=1" not in s.line():
             pass
         sessions.append(s)
-        traces.append(log)
 
     level = "st %g\n" % args.st if args.st else "level 0 1 0\n"
     clock = "" if args.st else "time %d\notim %d\n" % (args.time_cs, args.time_cs)
@@ -217,41 +223,35 @@ def run_match(args, tmp):
     for line in out.stdout.splitlines():
         if line.startswith("engine 1 vs 2") or line.strip().startswith("time forfeits"):
             print(line)
-    runner_spans, engine_all = {}, []
-    # The runner: from the return of its write of a go line to the return
-    # of its read that holds bestmove, per engine pipe (file descriptor).
+    # The engines' searches, and the runner's: from the return of its write
+    # of a go line to the return of its read that holds bestmove (a worker
+    # process plays each game, so any traced process that writes go lines).
+    engine, runner = [], []
     for name in sorted(os.listdir(tmp)):
         if not name.startswith("trace."):
             continue
         calls = trace_calls(os.path.join(tmp, name))
-        spans, _ = engine_spans(calls)
-        if spans:
-            engine_all.append(spans)
+        found, _ = searches(calls)
+        if found:
+            engine += found
             continue
-        open_go = {}
-        with open(os.path.join(tmp, name), errors="replace") as f:
-            for line in f:
-                m = CALL.match(line.rstrip("\n"))
-                if not m or int(m.group(5)) <= 0:
-                    continue
-                at, kind, fd, data = float(m.group(1)) + float(m.group(6)), m.group(2), m.group(3), unescape(m.group(4))
-                if kind == "write" and re.search(r"(^|\n)go ", data):
-                    open_go[fd] = at
-                elif kind == "read" and re.search(r"(^|\n)bestmove", data):
-                    # The engine's output pipe has another descriptor: pair
-                    # with the go written most recently and not yet answered.
-                    if open_go:
-                        key = max(open_go, key=open_go.get)
-                        runner_spans.setdefault(key, []).append((at - open_go.pop(key)) * 1000)
-    # Each engine process answers the runner's go lines on one pipe, in the
-    # order the runner wrote them; match the streams by their lengths.
+        wrote = None
+        for kind, start, end, data in calls:
+            if kind == "write" and re.search(r"(^|\n)go ", data):
+                wrote = (start, end)
+            elif kind == "read" and wrote is not None and re.search(r"(^|\n)bestmove", data):
+                runner.append((wrote[0], wrote[1], end))
+                wrote = None
+    # The runner's clock starts when its write has returned. Each of its
+    # searches pairs with the engine search whose go arrived first after
+    # the write began.
+    engine.sort()
+    starts = [start for start, _ in engine]
     pairs = []
-    for spans in sorted(engine_all, key=len):
-        for key, walls in sorted(runner_spans.items(), key=lambda kv: len(kv[1])):
-            if len(walls) == len(spans):
-                pairs += list(zip(walls, spans))
-                del runner_spans[key]
-                break
+    for began, wrote, read in runner:
+        i = bisect.bisect_left(starts, began)
+        if i < len(engine) and engine[i][0] - began < 0.05:
+            pairs.append(((read - wrote) * 1000, (engine[i][1] - engine[i][0]) * 1000))
     print("vestral-tools match --tc %s, %d games" % (args.tc, args.games))
     report(pairs, "runner (go -> bestmove)")
 
