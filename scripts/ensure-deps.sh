@@ -6,6 +6,9 @@
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 #   ensure-deps.sh parallel  also GNU parallel, which the annotator's shard test drives
+#   ensure-deps.sh gui    also xboard, polyglot, Xvfb, ImageMagick, xdotool,
+#                         strace and Stockfish, for scripts/xboard-match.sh and
+#                         scripts/interface-latency.py
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
 #   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
 #   ensure-deps.sh aarch64  also the AArch64 cross compiler (with its
@@ -67,6 +70,16 @@ fi
 if [ "$1" = "polyglot" ]; then
   # Debian installs it as /usr/games/polyglot, which is not always on PATH.
   command -v polyglot >/dev/null 2>&1 || [ -x /usr/games/polyglot ] || need="$need polyglot"
+fi
+if [ "$1" = "gui" ]; then
+  # Debian installs xboard, polyglot and stockfish in /usr/games.
+  for program in xboard polyglot stockfish; do
+    command -v $program >/dev/null 2>&1 || [ -x /usr/games/$program ] || need="$need $program"
+  done
+  command -v xvfb-run >/dev/null 2>&1 || need="$need xvfb"
+  command -v import >/dev/null 2>&1 || need="$need imagemagick"
+  command -v xdotool >/dev/null 2>&1 || need="$need xdotool"
+  command -v strace >/dev/null 2>&1 || need="$need strace"
 fi
 if [ "$1" = "parallel" ]; then
   command -v parallel >/dev/null 2>&1 || need="$need parallel"
