@@ -1,7 +1,8 @@
 // The judgement of an analysed game, as the command line annotator makes
-// it: one search's answer from its UCI lines, White's winning chances on
-// the lichess curve, the mark of each move by the chance it gave away, each
-// side's accuracy and counts, and the better line of each marked move.
+// it for vestral: one search's answer from its UCI lines, White's winning
+// chances on vestral's curve, the mark of each move by the chance it gave
+// away, each side's accuracy and counts, and the better line of each
+// marked move.
 import { Chess } from "./vendor/chess.js";
 
 // ---------------------------------------------------------------------------
