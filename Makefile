@@ -113,9 +113,10 @@ run: release
 
 # Every test: the release build's tests, the same tests under the sanitizers,
 # the 32-bit build's tests, the check that both builds search alike, and a
-# short run of each fuzz target. The xboard adapter for the polyglot test and
-# GNU parallel for the annotator's shard test are installed when possible;
-# without them those tests report themselves skipped.
+# short run of each fuzz target. The xboard adapter for the polyglot test,
+# GNU parallel for the annotator's shard test and Stockfish for its
+# other-engine test are installed when possible; without them those tests
+# report themselves skipped.
 # Then the browser build's tests, the cross builds' checks under wine and
 # qemu-user, and the release archives unpacked and run.
 test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-check dist-check identity-check
@@ -123,6 +124,7 @@ test: unit-tests sanitize m32-tests bench-identity fuzz-smoke web-test cross-che
 unit-tests: release
 	@sh scripts/ensure-deps.sh polyglot || true
 	@sh scripts/ensure-deps.sh parallel || true
+	@sh scripts/ensure-deps.sh stockfish || true
 	@cd $(RELEASE) && ctest --output-on-failure -j $(JOBS)
 
 bench-identity: release m32

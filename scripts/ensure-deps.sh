@@ -6,6 +6,7 @@
 #   ensure-deps.sh m32    also the 32-bit multilib compiler support
 #   ensure-deps.sh polyglot  also the xboard adapter the integration test drives
 #   ensure-deps.sh parallel  also GNU parallel, which the annotator's shard test drives
+#   ensure-deps.sh stockfish  also Stockfish, which the annotator's other-engine test drives
 #   ensure-deps.sh gui    also xboard, polyglot, Xvfb, ImageMagick, xdotool,
 #                         strace and Stockfish, for scripts/xboard-match.sh and
 #                         scripts/interface-latency.py
@@ -83,6 +84,10 @@ if [ "$1" = "gui" ]; then
 fi
 if [ "$1" = "parallel" ]; then
   command -v parallel >/dev/null 2>&1 || need="$need parallel"
+fi
+if [ "$1" = "stockfish" ]; then
+  # Debian installs it as /usr/games/stockfish, which is not always on PATH.
+  command -v stockfish >/dev/null 2>&1 || [ -x /usr/games/stockfish ] || need="$need stockfish"
 fi
 
 if [ "$1" = "web" ]; then

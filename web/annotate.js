@@ -1,7 +1,7 @@
 // Whole-game annotation for the page, written to give the command line
 // annotator's output byte for byte: the same PGN reading (tokens, games, a
 // main line checked move by move, the source's comments, variations and
-// NAGs kept), the same judgement (winning chances on the lichess curve,
+// NAGs kept), the same judgement (winning chances on vestral's curve,
 // marks by the chance a move gave away, each side's accuracy, the better
 // line of each marked move) and the same PGN writer (tags, a summary
 // comment, [%eval] comments, NAGs, variations, lines of at most 79 bytes).

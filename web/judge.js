@@ -1,7 +1,8 @@
 // The judgement of an analysed game, as the command line annotator makes
-// it: one search's answer from its UCI lines, White's winning chances on
-// the lichess curve, the mark of each move by the chance it gave away, each
-// side's accuracy and counts, and the better line of each marked move.
+// it for vestral: one search's answer from its UCI lines, White's winning
+// chances on vestral's curve, the mark of each move by the chance it gave
+// away, each side's accuracy and counts, and the better line of each
+// marked move.
 import { Chess } from "./vendor/chess.js";
 
 // ---------------------------------------------------------------------------
@@ -37,12 +38,19 @@ export class SearchAnswer {
 // Scores and judgement
 // ---------------------------------------------------------------------------
 
-// White's winning chance in percent (0..100), the lichess curve over
-// centipawns capped at +-1000; a mate counts as 100 or 0.
-export function whiteWinPercent(s) {
+// vestral's own constant K of the winning-chance curve, the twin of the
+// command line judge's VESTRAL_CURVE (for now lichess's value): the one
+// value to change when it is fitted to vestral's centipawns. The page runs
+// vestral alone, so it always uses this one.
+export const VESTRAL_CURVE = 0.00368208;
+
+// White's winning chance in percent (0..100) on the curve
+// 50 + 50 * (2 / (1 + exp(-K * cp)) - 1) over centipawns clamped to
+// +-1000; a mate counts as 100 or 0.
+export function whiteWinPercent(s, curve = VESTRAL_CURVE) {
   if (s.mate) return s.value > 0 ? 100 : 0;
   const cp = s.value > 1000 ? 1000 : s.value < -1000 ? -1000 : s.value;
-  return 50 + 50 * (2 / (1 + Math.exp(-0.00368208 * cp)) - 1);
+  return 50 + 50 * (2 / (1 + Math.exp(-curve * cp)) - 1);
 }
 
 // The accuracy of a move (0..100) from the mover's winning chances in
@@ -59,8 +67,8 @@ export const MARKS = {
 };
 
 // The mark of a move by the mover's loss of winning chance in percent
-// points: 5, 10 and 15 (10, 20 and 30 on the -100..100 scale); null for
-// none.
+// points: 5, 10 and 15 (10, 20 and 30 on the -100..100 scale), a loss
+// equal to a threshold reaching it; null for none.
 export function markFor(winBefore, winAfter) {
   const loss = winBefore - winAfter;
   if (loss >= 15) return MARKS.BLUNDER;

@@ -121,9 +121,20 @@ struct Score {
   int value = 0;
 };
 
-// White's winning chance in percent (0..100), the lichess curve over
-// centipawns capped at +-1000; a mate counts as 100 or 0.
-double whiteWinPercent(const Score& s);
+// The constant K of the winning-chance curve lichess publishes, fitted to
+// Stockfish's centipawns, and the one used for vestral's own scores (for
+// now the same value; it is kept apart so that it can be fitted to
+// vestral's centipawns alone).
+extern const double LICHESS_CURVE;
+extern const double VESTRAL_CURVE;
+
+// The centipawns past which a score counts as no better (or worse): +-1000.
+constexpr int CURVE_CLAMP_CP = 1000;
+
+// White's winning chance in percent (0..100) on the curve
+// 50 + 50 * (2 / (1 + exp(-K * cp)) - 1) over centipawns clamped to
+// +-CURVE_CLAMP_CP; a mate counts as 100 or 0.
+double whiteWinPercent(const Score& s, double curve = VESTRAL_CURVE);
 
 // The accuracy of a move (0..100) from the mover's winning chances in
 // percent before and after it.
@@ -132,7 +143,8 @@ double moveAccuracy(double winBefore, double winAfter);
 enum class Mark { NONE, INACCURACY, MISTAKE, BLUNDER };
 
 // The mark of a move by the mover's loss of winning chance in percent
-// points: 5, 10 and 15 (10, 20 and 30 on the -100..100 scale).
+// points: 5, 10 and 15 (10, 20 and 30 on the -100..100 scale), a loss
+// equal to a threshold reaching it.
 Mark markFor(double winBefore, double winAfter);
 
 int markNag(Mark m);           // 6, 2, 4 (0 for none)
@@ -169,9 +181,11 @@ struct Judgement {
 };
 
 // Judges a game from the results of its positions (plies + 1, the last one
-// unused when the game ends in mate or stalemate). Converts the better
-// lines to SAN on the engine's board.
-Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results);
+// unused when the game ends in mate or stalemate) on the winning-chance
+// curve of constant `curve`. Converts the better lines to SAN on the
+// engine's board.
+Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results,
+                    double curve = VESTRAL_CURVE);
 
 struct WriteOptions {
   bool strip = false;         // drop the source's comments, variations and NAGs

@@ -2,7 +2,8 @@
 // for inaccuracies, mistakes and blunders by the chance a move gave away,
 // each side's accuracy, and the engine's better line in SAN. The curves and
 // thresholds are the ones lichess publishes, so that the figures read the
-// same as there.
+// same as there; the winning-chance curve's constant can be set, since it
+// depends on the engine whose centipawns it reads.
 #include <cmath>
 #include <cstdio>
 
@@ -12,10 +13,18 @@
 
 namespace annotate {
 
-double whiteWinPercent(const Score& s) {
+const double LICHESS_CURVE = 0.00368208;
+
+// vestral's own curve constant: the one value to change when it is fitted
+// to vestral's centipawns (web/judge.js holds its twin for the page).
+const double VESTRAL_CURVE = 0.00368208;
+
+double whiteWinPercent(const Score& s, double curve) {
   if (s.mate) return s.value > 0 ? 100.0 : 0.0;
-  const double cp = s.value > 1000 ? 1000 : s.value < -1000 ? -1000 : s.value;
-  return 50 + 50 * (2 / (1 + std::exp(-0.00368208 * cp)) - 1);
+  const double cp = s.value > CURVE_CLAMP_CP    ? CURVE_CLAMP_CP
+                    : s.value < -CURVE_CLAMP_CP ? -CURVE_CLAMP_CP
+                                                : s.value;
+  return 50 + 50 * (2 / (1 + std::exp(-curve * cp)) - 1);
 }
 
 double moveAccuracy(double winBefore, double winAfter) {
@@ -70,7 +79,7 @@ std::string evalText(const Score& s) {
 // move's mark and accuracy from the mover's chances before and after it;
 // step 3. the better lines of the marked moves, played out in SAN from the
 // position before each.
-Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results) {
+Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results, double curve) {
   Judgement j;
   const size_t n = game.plies.size();
   const auto whiteToMove = [&game](size_t k) { return (k + (game.blackStarted ? 1 : 0)) % 2 == 0; };
@@ -82,7 +91,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
   for (size_t k = 0; k <= n && k < results.size(); ++k) {
     const int sign = whiteToMove(k) ? 1 : -1;
     score[k] = {results[k].mate, sign * results[k].value};
-    win[k] = whiteWinPercent(score[k]);
+    win[k] = whiteWinPercent(score[k], curve);
   }
   if (game.endsInMate) {
     known[n] = false;

@@ -17,9 +17,11 @@
 #endif
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +48,10 @@ struct Options {
   std::string engine, summaryPath, plotDir;
   int depth = 12;
   long movetimeMs = 0;  // 0: search to depth
+  long nodes = 0;       // 0: search to depth
+  double curve = 0;     // 0: the engine's own (vestral's, else lichess's)
+  // The engine's options as name and value, sent as "setoption" lines.
+  std::vector<std::pair<std::string, std::string>> engineOptions;
   long deadlineMs = 0;  // 0: as deadlineFor works it out
   int jobs = 0;         // 0: one per processor
   int shardK = 1, shardN = 1;
@@ -61,6 +67,8 @@ const char USAGE[] =
     "  --depth D       search depth per position (default 12; the output is the same\n"
     "                  on every run)\n"
     "  --movetime MS   search time per position instead of a depth\n"
+    "  --nodes N       nodes searched per position instead of a depth (the same\n"
+    "                  output on every run with one engine thread)\n"
     "  -j, --jobs N    engine processes, each taking whole games (default: one per\n"
     "                  processor); the output does not depend on N\n"
     "  -o FILE         the annotated PGN (default: standard output)\n"
@@ -70,7 +78,16 @@ const char USAGE[] =
     "  --plot DIR      one SVG score plot per game, DIR/game-NNNN.svg\n"
     "  --shard K/N     only games K, K+N, K+2N, ... (1 <= K <= N; game 1 is the\n"
     "                  first of the file), to split a file over machines\n"
-    "  --engine CMD    the UCI engine (default: the vestral next to this program)\n"
+    "  --engine CMD    the UCI engine (default: the vestral next to this program);\n"
+    "                  any UCI engine, named by its \"id name\" in the Annotator tag\n"
+    "  --option N=V    sets the engine's option N to V (\"setoption name N value V\"),\n"
+    "                  e.g. Hash=64 or Threads=1; repeatable; an option the engine\n"
+    "                  does not list is an error\n"
+    "  --curve K       the constant K of the winning-chance curve\n"
+    "                  50 + 50 * (2 / (1 + exp(-K * cp)) - 1), cp clamped to +-1000,\n"
+    "                  or \"lichess\" for lichess's 0.00368208 (default: vestral's own\n"
+    "                  for vestral, lichess's for any other engine); named in the\n"
+    "                  Annotator tag unless it is vestral's own with vestral\n"
     "  --deadline MS   the longest wait for one search's bestmove (default: with\n"
     "                  --movetime 4 x MS + 10 s; with a depth 600 s, or 20 times the\n"
     "                  longest search so far when that is more); an engine that\n"
@@ -102,6 +119,28 @@ bool parseNumber(const char* text, long low, long high, long& value) {
   return true;
 }
 
+// The value of --curve: a constant above 0 and at most 1 (a steeper curve
+// would turn one centipawn into most of the winning chance), or "lichess".
+bool parseCurve(const char* text, double& curve) {
+  if (std::strcmp(text, "lichess") == 0) {
+    curve = LICHESS_CURVE;
+    return true;
+  }
+  char* end = nullptr;
+  errno = 0;
+  const double k = std::strtod(text, &end);
+  if (end == text || *end || errno || !std::isfinite(k) || k <= 0 || k > 1) return false;
+  curve = k;
+  return true;
+}
+
+// The text without its leading and trailing blanks.
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+}
+
 // Whether standard error is a terminal (the progress line is for one).
 bool stderrIsTerminal() {
 #ifdef _WIN32
@@ -114,7 +153,7 @@ bool stderrIsTerminal() {
 // Returns 0 when the options are good, else the exit status (2, or 0 for
 // --help after printing the usage).
 int parseOptions(int argc, char** argv, Options& o, bool& help) {
-  bool inputSeen = false, depthSeen = false;
+  bool inputSeen = false, depthSeen = false, movetimeSeen = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -141,6 +180,19 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--movetime") {
       if (!parseNumber(v, 1, 86400000, n)) return usageError("bad movetime: " + std::string(v));
       o.movetimeMs = n;
+      movetimeSeen = true;
+    } else if (a == "--nodes") {
+      if (!parseNumber(v, 1, 2000000000, n)) return usageError("bad node count: " + std::string(v));
+      o.nodes = n;
+    } else if (a == "--curve") {
+      if (!parseCurve(v, o.curve))
+        return usageError("bad curve (a number above 0 and at most 1, or lichess): " + std::string(v));
+    } else if (a == "--option") {
+      const char* equals = std::strchr(v, '=');
+      std::string name = equals ? trimmed(std::string(v, equals)) : "";
+      if (name.empty() || name.find_first_of("\r\n") != std::string::npos || std::strpbrk(equals + 1, "\r\n"))
+        return usageError("bad engine option (Name=Value): " + std::string(v));
+      o.engineOptions.emplace_back(name, trimmed(equals + 1));
     } else if (a == "--deadline") {
       if (!parseNumber(v, 1, 86400000, n)) return usageError("bad deadline: " + std::string(v));
       o.deadlineMs = n;
@@ -166,7 +218,8 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
       return usageError("unknown option " + a);
     }
   }
-  if (depthSeen && o.movetimeMs > 0) return usageError("--depth and --movetime exclude each other");
+  if (int(depthSeen) + int(movetimeSeen) + int(o.nodes > 0) > 1)
+    return usageError("--depth, --movetime and --nodes exclude each other");
   return 0;
 }
 
@@ -177,9 +230,27 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
 struct Engine {
   match::EngineProcess process;
   std::string command, idName;
+  std::vector<std::pair<std::string, std::string>> options;  // to set, each start
 };
 
-// Starts the engine and waits for "uciok" and "readyok".
+// The option's name in an "option name N type ..." line, or "".
+std::string optionName(const std::string& line) {
+  if (line.rfind("option name ", 0) != 0) return "";
+  const size_t type = line.find(" type ", 12);
+  return trimmed(line.substr(12, type == std::string::npos ? std::string::npos : type - 12));
+}
+
+// Whether two option names are the same; UCI compares them without case.
+bool sameOptionName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k])))
+      return false;
+  return true;
+}
+
+// Starts the engine, waits for "uciok", sets the options it was given
+// (each must be one the engine lists) and waits for "readyok".
 bool startAndGreet(Engine& e, std::string& error) {
   if (!match::startEngine(e.process, e.command, -1)) {
     error = "cannot start the engine " + e.command;
@@ -187,7 +258,22 @@ bool startAndGreet(Engine& e, std::string& error) {
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
   std::string line;
+  std::vector<std::string> offered;
   for (const char* step : {"uci", "isready"}) {
+    if (step[0] == 'i') {
+      for (const auto& [given, value] : e.options) {
+        // Sent under the engine's own spelling of the name.
+        std::string name;
+        for (const std::string& o : offered)
+          if (sameOptionName(o, given)) name = o;
+        if (name.empty()) {
+          error = "the engine " + e.command + " has no option \"" + given + "\"";
+          match::stopEngine(e.process, false);
+          return false;
+        }
+        match::sendLine(e.process, "setoption name " + name + " value " + value);
+      }
+    }
     match::sendLine(e.process, step);
     const std::string want = step[0] == 'u' ? "uciok" : "readyok";
     for (;;) {
@@ -199,6 +285,7 @@ bool startAndGreet(Engine& e, std::string& error) {
         return false;
       }
       if (line.rfind("id name ", 0) == 0) e.idName = line.substr(8);
+      if (const std::string name = optionName(line); !name.empty()) offered.push_back(name);
       if (line == want) break;
     }
   }
@@ -249,21 +336,28 @@ bool searchPosition(Engine& e, const std::string& position, const std::string& g
     if (w != "info" || line.find(" score ") == std::string::npos || line.rfind("info string", 0) == 0)
       continue;
     PositionResult info;
-    bool hasScore = false, bound = false;
+    bool hasScore = false, bound = false, firstLine = true;
     while (words >> w) {
       if (w == "score") {
         std::string kind;
-        words >> kind >> info.value;
+        words >> kind;
+        hasScore = (kind == "mate" || kind == "cp") && static_cast<bool>(words >> info.value);
         info.mate = kind == "mate";
-        hasScore = kind == "mate" || kind == "cp";
       } else if (w == "lowerbound" || w == "upperbound") {
         bound = true;
+      } else if (w == "multipv") {
+        words >> w;
+        firstLine = w == "1";
       } else if (w == "pv") {
         while (words >> w) info.pv.push_back(w);
       }
     }
-    // A bound from an unfinished window stands only until an exact score.
-    if (!hasScore) continue;
+    // Only the best line counts (an engine set to show several numbers
+    // them), and a bound from an unfinished window stands only until an
+    // exact score: the last exact score is that of the last iteration the
+    // engine finished, or of the part of one it had searched when it
+    // stopped.
+    if (!hasScore || !firstLine) continue;
     if (!bound || !exact) r = info;
     exact |= !bound;
     scored = true;
@@ -370,6 +464,14 @@ std::string clockText(double seconds) {
   return text;
 }
 
+// "lichess" for lichess's curve constant, else the constant itself.
+std::string curveText(double curve) {
+  if (curve == LICHESS_CURVE) return "lichess";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", curve);
+  return text;
+}
+
 bool inShard(int number, const Options& o) { return (number - 1) % o.shardN == o.shardK - 1; }
 
 // The number of games of the shard in a file, for the progress line; -1
@@ -433,6 +535,7 @@ int run(int argc, char** argv) {
   for (int i = 0; i < o.jobs; ++i) {
     engines.push_back(std::make_unique<Engine>());
     engines.back()->command = o.engine;
+    engines.back()->options = o.engineOptions;
     std::string error;
     if (!startAndGreet(*engines.back(), error)) {
       std::fprintf(stderr, "vestral-tools annotate: %s\n", error.c_str());
@@ -440,14 +543,22 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string searchText =
-      o.movetimeMs > 0 ? std::to_string(o.movetimeMs) + " ms a position" : "depth " + std::to_string(o.depth);
+  const std::string searchText = o.movetimeMs > 0 ? std::to_string(o.movetimeMs) + " ms a position"
+                                 : o.nodes > 0    ? std::to_string(o.nodes) + " nodes a position"
+                                                  : "depth " + std::to_string(o.depth);
+  // The curve: vestral's own for vestral, lichess's (fitted to Stockfish's
+  // centipawns) for any other engine unless one was given. It is named in
+  // the Annotator tag unless it is vestral's own with vestral.
+  const bool isVestral = engines[0]->idName.rfind("VESTRAL ", 0) == 0;
+  if (o.curve == 0) o.curve = isVestral ? VESTRAL_CURVE : LICHESS_CURVE;
   WriteOptions w;
   w.strip = o.strip;
   w.annotator = engines[0]->idName.empty() ? o.engine : engines[0]->idName;
   w.annotator += ", " + searchText;
+  if (!isVestral || o.curve != VESTRAL_CURVE) w.annotator += ", curve " + curveText(o.curve);
   w.summaryPrefix = w.annotator;
   const std::string go = o.movetimeMs > 0 ? "go movetime " + std::to_string(o.movetimeMs)
+                         : o.nodes > 0    ? "go nodes " + std::to_string(o.nodes)
                                           : "go depth " + std::to_string(o.depth);
 
   const bool progress = !o.quiet && stderrIsTerminal();
@@ -511,7 +622,7 @@ int run(int argc, char** argv) {
         anyFailed = true;
         ++failedGames;
       } else {
-        const Judgement j = judgeGame(t.game, t.results);
+        const Judgement j = judgeGame(t.game, t.results, o.curve);
         std::fputs(writeGame(t.game, j, w).c_str(), out);
         std::fflush(out);
         if (summary) std::fputs(csvLine(t.game, j).c_str(), summary);
