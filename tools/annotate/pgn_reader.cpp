@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <sstream>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
@@ -60,9 +62,10 @@ bool parseTag(const std::string& line, size_t& i, Tag& tag) {
   return true;
 }
 
-// A SAN (or long algebraic) move taken apart.
+// A SAN (or long algebraic, or coordinate) move taken apart. A move that
+// names both squares and no piece ("g1f3", "e7e8q") is any piece's.
 struct SanParts {
-  bool castle = false, longCastle = false;
+  bool castle = false, longCastle = false, anyPiece = false;
   char piece = 'P';
   int fromFile = -1, fromRank = -1, to = -1;
   char promotion = 0;
@@ -95,6 +98,8 @@ bool parseSan(std::string s, SanParts& p) {
     else
       return false;
   }
+  p.anyPiece =
+      i == s.size() && !s.empty() && !std::strchr("KQRBNP", s[0]) && p.fromFile >= 0 && p.fromRank >= 0;
   return true;
 }
 
@@ -116,7 +121,7 @@ std::string findMove(const match::GameState& game, const std::string& san, std::
     if (p.castle) {
       if (kind != MOVE_CASTLE || (to < from) != p.longCastle) continue;
     } else {
-      if (" PNKBBRQ"[board.squares[from] & 7] != p.piece || to != p.to) continue;
+      if ((!p.anyPiece && " PNKBBRQ"[board.squares[from] & 7] != p.piece) || to != p.to) continue;
       if ((p.fromFile >= 0 && fileOf(from) != p.fromFile) || (p.fromRank >= 0 && rankOf(from) != p.fromRank))
         continue;
       const char promotion = kind >= int(MOVE_PROMOTE_KNIGHT) ? "NBRQ"[kind - MOVE_PROMOTE_KNIGHT] : 0;
@@ -158,6 +163,138 @@ bool startQuietly(match::GameState& game, const std::string& fen, std::string& s
   }
   if (capture) std::fclose(capture);
   return ok;
+}
+
+// Why a game is not one of standard chess, from its Variant tag and the
+// castling field of its FEN ("" when it is): Chess960 in words, any other
+// variant by its name. A castling right that names a rook's file
+// (Shredder-FEN, X-FEN) or a king off its e-file square is Chess960's.
+std::string variantRefusal(const std::string& variant, const std::string& fen) {
+  std::string v;
+  for (char c : variant) v += char(std::tolower(static_cast<unsigned char>(c)));
+  if (v == "chess960" || v == "chess 960" || v == "fischerandom" || v == "fischerrandom" ||
+      v == "fischer random")
+    return "Chess960 games are not supported";
+  if (!v.empty() && v != "standard" && v != "chess" && v != "from position")
+    return "variant " + variant + " is not supported";
+  std::istringstream fields(fen);
+  std::string placement, side, rights;
+  fields >> placement >> side >> rights;
+  for (char c : rights)
+    if (!std::strchr("KQkq-", c)) return "Chess960 games are not supported";
+  // The king's file on its first rank: White's on the last row, Black's on the first.
+  const auto kingFile = [&placement](char king, bool lastRow) {
+    const size_t slash = lastRow ? placement.rfind('/') : 0;
+    const size_t begin = lastRow ? (slash == std::string::npos ? 0 : slash + 1) : 0;
+    const size_t end = lastRow ? placement.size() : placement.find('/');
+    int file = 0;
+    for (size_t i = begin; i < end && i < placement.size(); ++i) {
+      const char c = placement[i];
+      if (c == king) return file;
+      file += (c >= '1' && c <= '8') ? c - '0' : 1;
+    }
+    return -1;
+  };
+  const int white = kingFile('K', true), black = kingFile('k', false);
+  if ((rights.find_first_of("KQ") != std::string::npos && white >= 0 && white != 4) ||
+      (rights.find_first_of("kq") != std::string::npos && black >= 0 && black != 4))
+    return "Chess960 games are not supported";
+  return "";
+}
+
+// A comment's words joined by single spaces.
+std::string squeezed(const std::string& text) {
+  std::istringstream words(text);
+  std::string w, out;
+  while (words >> w) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The comment without its [%eval ...] commands (the scores an earlier
+// analysis wrote); `had` is set when there was one.
+std::string withoutEval(const std::string& text, bool& had) {
+  std::string out;
+  size_t i = 0;
+  for (;;) {
+    const size_t at = text.find("[%eval", i);
+    const size_t close = at == std::string::npos ? at : text.find(']', at);
+    if (close == std::string::npos) break;
+    had = true;
+    out += text.substr(i, at - i) + " ";
+    i = close + 1;
+  }
+  return squeezed(out + text.substr(i));
+}
+
+// The summary an earlier run wrote before the first move, in its exact form.
+bool isSummary(const std::string& text) {
+  static const std::regex form(
+      "^(.+\\. )?White: (accuracy \\d+\\.\\d, inaccuracies \\d+, mistakes \\d+, blunders \\d+|no moves); "
+      "Black: (accuracy \\d+\\.\\d, inaccuracies \\d+, mistakes \\d+, blunders \\d+|no moves)$");
+  return std::regex_match(text, form);
+}
+
+// The move a mark's comment names ("Blunder. Nc3 was best."), or "".
+std::string markedBest(const std::string& text) {
+  static const std::regex form("^(Inaccuracy|Mistake|Blunder)\\. (\\S+) was best\\.$");
+  std::smatch m;
+  return std::regex_match(text, m, form) ? m[2].str() : "";
+}
+
+// Takes out of the source what an earlier analysis of the game wrote, so
+// that a second run replaces it instead of writing its own beside it: the
+// [%eval] commands of the main line's comments (a comment left empty goes),
+// the summary comment before the first move, each mark's comment
+// ("Mistake. Nf3 was best.") and the last variation of that move which
+// starts with the move it names; and in a game whose main line carries
+// [%eval] commands, the marks $6, $2 and $4 (?!, ?, ??) of its moves.
+// Everything else, [%clk] and the players' own words and lines, stays.
+void dropEarlierAnalysis(Game& game) {
+  bool scored = false;
+  const auto clean = [&scored](std::vector<Token>& tokens, bool preamble) {
+    std::vector<Token> kept;
+    std::string best;  // named by the last mark comment
+    size_t bestVariation = std::string::npos, bestEnd = 0;
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (depth == 0 && t.kind == TokenKind::COMMENT) {
+        bool had = false;
+        const std::string text = withoutEval(t.text, had);
+        scored |= had;
+        if (text.empty() || (preamble && isSummary(text))) continue;
+        const std::string named = preamble ? "" : markedBest(text);
+        if (!named.empty()) {
+          best = named;
+          continue;
+        }
+        kept.push_back(had ? Token{TokenKind::COMMENT, text} : t);
+        continue;
+      }
+      if (depth == 0 && t.kind == TokenKind::OPEN && !best.empty()) {
+        size_t first = i + 1;
+        while (first < tokens.size() && tokens[first].kind == TokenKind::MOVE_NUMBER) ++first;
+        if (first < tokens.size() && tokens[first].kind == TokenKind::SYMBOL && tokens[first].text == best)
+          bestVariation = kept.size();
+      }
+      if (t.kind == TokenKind::OPEN) ++depth;
+      if (t.kind == TokenKind::CLOSE) --depth;
+      kept.push_back(t);
+      if (depth == 0 && bestVariation != std::string::npos && bestEnd <= bestVariation) bestEnd = kept.size();
+    }
+    if (bestVariation != std::string::npos)
+      kept.erase(kept.begin() + long(bestVariation), kept.begin() + long(bestEnd));
+    tokens = kept;
+  };
+  clean(game.preamble, true);
+  for (Ply& p : game.plies) clean(p.following, false);
+  if (!scored) return;
+  for (Ply& p : game.plies) {
+    std::vector<int> nags;
+    for (int nag : p.nags)
+      if (nag != 2 && nag != 4 && nag != 6) nags.push_back(nag);
+    p.nags = nags;
+  }
 }
 
 }  // namespace
@@ -360,10 +497,13 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
     return false;
   }
 
-  // Step 1. The start position: the FEN tag's, else the usual one.
+  // Step 1. The start position: the FEN tag's, else the usual one; a game
+  // of another variant is refused by name.
   match::GameState keeper;
   const std::string fenTag = game.tag("FEN");
   std::string fen = fenTag.empty() ? std::string(START_FEN) : match::normalizeFen(fenTag);
+  error = variantRefusal(game.tag("Variant"), fen);
+  if (!error.empty()) return false;
   std::string said;
   if (fen.empty() || !startQuietly(keeper, fen, said)) {
     error = "bad FEN tag \"" + fenTag + "\"" + (said.empty() ? "" : " (" + said + ")");
@@ -450,6 +590,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
     return false;
   }
   if (!resultSeen && !game.tag("Result").empty()) game.result = game.tag("Result");
+  dropEarlierAnalysis(game);
   const match::Ending ending = match::gameEnding(keeper);
   game.endsInMate = ending.reason == "White mates" || ending.reason == "Black mates";
   game.endsInStalemate = ending.reason == "Stalemate";
