@@ -235,8 +235,19 @@ TEST_F(AnnotateRun, AnAnnotatedFileAnnotatesAsTheBareGame) {
   EXPECT_EQ(count(out, "[%clk "), 6u) << out;
 }
 
+// The README's command that puts shards back in the file's order: the
+// game numbers of each shard's CSV lines, in the order of its games.
+const char MERGE[] =
+    "awk -v RS= 'FILENAME ~ /\\.csv$/ { n = split($0, line, \"\\n\")\n"
+    "  for (i = 2; i <= n; i++) { split(line[i], f, \",\"); number[FILENAME, i - 1] = f[1] }\n"
+    "  next }\n"
+    "{ csv = FILENAME; sub(/\\.pgn$/, \".csv\", csv); g = number[csv, int((FNR + 1) / 2)]\n"
+    "  game[g] = game[g] $0 \"\\n\\n\"; if (g > last) last = g }\n"
+    "END { for (g = 1; g <= last; g++) printf \"%s\", game[g] }' part*.csv part*.pgn";
+
 // Two shards side by side under GNU parallel; their games, taken in turn,
-// are the unsharded file.
+// are the unsharded file, and the README's merge puts them in its order
+// though a game of one shard was skipped.
 TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
 #ifdef _WIN32
   GTEST_SKIP() << "GNU parallel runs the shards through a POSIX shell";
@@ -249,7 +260,8 @@ TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
   ASSERT_EQ(annotate("-j 2 --quiet " + path("all.pgn") + " -o " + path("whole.pgn")), 1);
   const docstest::CommandResult r = docstest::runCommand(
       docstest::shellQuote(parallel) + " --will-cite -j 2 " + command("-j 1 --quiet --shard {}/2 ") +
-      docstest::shellQuote(path("all.pgn")) + " -o " + docstest::shellQuote(path("part{}.pgn")) + " ::: 1 2");
+      docstest::shellQuote(path("all.pgn")) + " -o " + docstest::shellQuote(path("part{}.pgn")) +
+      " --summary " + docstest::shellQuote(path("part{}.csv")) + " ::: 1 2");
   EXPECT_EQ(r.status, 1) << r.output;  // the broken game is in shard 2
   const std::vector<std::string> whole = splitGames(docstest::readFile(path("whole.pgn")));
   const std::vector<std::string> parts[2] = {splitGames(docstest::readFile(path("part1.pgn"))),
@@ -259,4 +271,8 @@ TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
   ASSERT_EQ(parts[0].size(), 3u);
   ASSERT_EQ(parts[1].size(), 1u);
   EXPECT_EQ(std::vector<std::string>({parts[0][0], parts[0][1], parts[1][0], parts[0][2]}), whole);
+  const docstest::CommandResult merged =
+      docstest::runCommand("cd " + docstest::shellQuote(dir.path()) + " && " + MERGE);
+  EXPECT_EQ(merged.status, 0) << merged.output;
+  EXPECT_EQ(merged.output, docstest::readFile(path("whole.pgn")));
 }
