@@ -105,6 +105,10 @@ TEST(AnnotateReader, ReadsTheFormsRealFilesHave) {
       {"coordinate moves and castling",
        "[Variant \"Standard\"]\n\n1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 4. e1g1 e8g8 *\n",
        {"Nf3 Nf6 g3 g6 Bg2 Bg7 O-O O-O"}},
+      {"null moves in both forms", "1. e4 -- 2. d4 Z0 3. c4 e5 *\n", {"e4 -- d4 -- c4 e5"}},
+      {"a null move while in check",
+       "1. e4 f6 2. Qh5+ -- *\n",
+       {"error: game 1: move 2... --: a null move while in check"}},
       {"variants refused by name, Chess960 in words",
        "[Variant \"Three-check\"]\n\n1. e4 *\n\n[Variant \"chess 960\"]\n\n1. e4 *\n\n"
        "[Variant \"Fischerandom\"]\n\n1. e4 *\n\n"
@@ -134,6 +138,20 @@ TEST(AnnotateReader, ReadsTheFormsRealFilesHave) {
       }
     }
   }
+}
+
+// The position after a null move: the same men, the other side to move, no
+// en passant square, the counters on; and the moves after it from there.
+TEST(AnnotateReader, ANullMoveLeavesThePositionToTheOtherSide) {
+  const std::vector<ReadOutcome> games = readAll("1. e4 -- 2. d4 c5 3. -- cxd4 *\n");
+  ASSERT_EQ(games.size(), 1u);
+  ASSERT_TRUE(games[0].ok) << games[0].error;
+  const Game& g = games[0].game;
+  EXPECT_EQ(sans(g), "e4 -- d4 c5 -- cxd4");
+  EXPECT_EQ(g.plies[1].nullFen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+  EXPECT_EQ(g.plies[4].nullFen, "rnbqkbnr/pp1ppppp/8/2p5/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 1 3");
+  EXPECT_EQ(fenAfter(g, 6), "rnbqkbnr/pp1ppppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+  EXPECT_EQ(g.anchorFens, (std::vector<std::string>{START_FEN, g.plies[1].nullFen, g.plies[4].nullFen}));
 }
 
 // What the reader keeps besides the moves: tags with escapes, the result,

@@ -311,6 +311,16 @@ function findMove(chess, san) {
   return { why: found.length ? "ambiguous move" : "illegal move" };
 }
 
+// The FEN after a null move in the position of `fen`: the same men, the
+// other side to move, no en passant square, one more reversible ply, and
+// the next move number after Black's.
+function nullMoveFen(fen) {
+  const [placement, side, rights, , half, full] = fen.split(" ");
+  const reversible = Math.min(Number(half) + 1, 150);
+  const number = side === "b" ? Math.min(Number(full) + 1, 8849) : Number(full);
+  return `${placement} ${side === "w" ? "b" : "w"} ${rights} - ${reversible} ${number}`;
+}
+
 // Why a game is not one of standard chess, from its Variant tag and the
 // castling field of its FEN ("" when it is): Chess960 in words, any other
 // variant by its name. A castling right that names a rook's file
@@ -357,11 +367,32 @@ function withoutEval(text) {
   return { text: squeezed(out + text.slice(i)), had };
 }
 
-const SIDE = "(accuracy \\d+\\.\\d, inaccuracies \\d+, mistakes \\d+, blunders \\d+|no moves)";
-// The summary an earlier run wrote before the first move, in its exact form.
-const SUMMARY = new RegExp(`^(.+\\. )?White: ${SIDE}; Black: ${SIDE}$`);
-// A mark's comment ("Blunder. Nc3 was best."), the move it names second.
-const MARKED = /^(Inaccuracy|Mistake|Blunder)\. (\S+) was best\.$/;
+// One side's part of a summary at text[i..] ("accuracy 91.2, inaccuracies
+// 0, mistakes 1, blunders 0" or "no moves"): the index past it, or -1.
+function sideEnd(text, i) {
+  if (text.startsWith("no moves", i)) return i + 8;
+  const m = /^accuracy \d+\.\d, inaccuracies \d+, mistakes \d+, blunders \d+/.exec(text.slice(i));
+  return m ? i + m[0].length : -1;
+}
+
+// The summary an earlier run wrote before the first move, in its exact
+// form: "White: ...; Black: ...", after a prefix that ends in ". ".
+function isSummary(text) {
+  const at = text.indexOf("White: ");
+  if (at < 0 || (at > 0 && (at < 3 || text.slice(at - 2, at) !== ". "))) return false;
+  const white = sideEnd(text, at + 7);
+  if (white < 0 || !text.startsWith("; Black: ", white)) return false;
+  return sideEnd(text, white + 9) === text.length;
+}
+
+// The move a mark's comment names ("Blunder. Nc3 was best."), or "".
+function markedBest(text) {
+  const head = ["Inaccuracy. ", "Mistake. ", "Blunder. "].find((h) => text.startsWith(h));
+  if (!head) return "";
+  const end = text.indexOf(" ", head.length);
+  if (end <= head.length || text.slice(end) !== " was best.") return "";
+  return text.slice(head.length, end);
+}
 
 // Takes out of the source what an earlier analysis of the game wrote, so
 // that a second run replaces it instead of writing its own beside it: the
@@ -384,10 +415,10 @@ function dropEarlierAnalysis(game) {
       if (depth === 0 && t.kind === "COMMENT") {
         const { text, had } = withoutEval(t.text);
         scored = scored || had;
-        if (!text || (preamble && SUMMARY.test(text))) continue;
-        const named = preamble ? null : MARKED.exec(text);
+        if (!text || (preamble && isSummary(text))) continue;
+        const named = preamble ? "" : markedBest(text);
         if (named) {
-          best = named[2];
+          best = named;
           continue;
         }
         kept.push(had ? { kind: "COMMENT", text } : t);
@@ -492,6 +523,20 @@ export function readGame(raw) {
         const ply = game.plies.length;
         const where = `move ${moveNumber(game, ply, blackMoves(game, ply))} ${t.text}`;
         if (chess.moves().length === 0) return { error: `${where}: the game is already over` };
+        // A null move ("--", or ChessBase's "Z0"): the same position with the
+        // other side to move, set up anew, from which the engine is sent the
+        // moves after it.
+        if (t.text === "--" || t.text === "Z0") {
+          if (chess.inCheck()) return { error: `${where}: a null move while in check` };
+          const nullFen = nullMoveFen(chess.fen());
+          try {
+            chess = new Chess(nullFen);
+          } catch (e) {
+            return { error: `${where}: the position after the null move is refused (${e.message})` };
+          }
+          game.plies.push({ san: "--", uci: "", from: null, to: null, promotion: undefined, fen: chess.fen(), nullFen, nags: [], following: [] });
+          break;
+        }
         const { move, why } = findMove(chess, t.text);
         if (!move) return { error: `${where}: ${why}` };
         const played = chess.move(move);
@@ -544,11 +589,16 @@ export function readGame(raw) {
 // final one is null when the game ends in mate or stalemate (it is not
 // searched).
 export function positionCommands(game) {
-  const base = game.fromStartPosition ? "position startpos" : `position fen ${game.startFen}`;
+  let base = game.fromStartPosition ? "position startpos" : `position fen ${game.startFen}`;
   const lines = [];
   let moves = "";
   for (let k = 0; k <= game.plies.length; k++) {
-    if (k > 0) moves += " " + game.plies[k - 1].uci;
+    const p = game.plies[k - 1];
+    // After a null move the commands start from the position it left.
+    if (p && !p.uci) {
+      base = `position fen ${p.nullFen}`;
+      moves = "";
+    } else if (p) moves += " " + p.uci;
     lines.push(moves ? `${base} moves${moves}` : base);
   }
   if (game.endsInMate || game.endsInStalemate) lines[lines.length - 1] = null;

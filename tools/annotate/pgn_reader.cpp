@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -165,6 +164,20 @@ bool startQuietly(match::GameState& game, const std::string& fen, std::string& s
   return ok;
 }
 
+// The FEN after a null move in the position of `fen`: the same men, the
+// other side to move, no en passant square, one more reversible ply, and
+// the next move number after Black's.
+std::string nullMoveFen(const std::string& fen) {
+  std::istringstream fields(fen);
+  std::string placement, side, rights, ep;
+  long half = 0, full = 1;
+  fields >> placement >> side >> rights >> ep >> half >> full;
+  if (half < FEN_MOST_REVERSIBLE) ++half;
+  if (side == "b" && full < FEN_MOST_MOVE_NUMBER) ++full;
+  return placement + (side == "w" ? " b " : " w ") + rights + " - " + std::to_string(half) + " " +
+         std::to_string(full);
+}
+
 // Why a game is not one of standard chess, from its Variant tag and the
 // castling field of its FEN ("" when it is): Chess960 in words, any other
 // variant by its name. A castling right that names a rook's file
@@ -226,19 +239,48 @@ std::string withoutEval(const std::string& text, bool& had) {
   return squeezed(out + text.substr(i));
 }
 
-// The summary an earlier run wrote before the first move, in its exact form.
+// Whether text[i..] starts with `word`; advances i past it.
+bool take(const std::string& text, size_t& i, const char* word) {
+  const size_t n = std::strlen(word);
+  if (text.compare(i, n, word) != 0) return false;
+  i += n;
+  return true;
+}
+
+// Whether text[i..] starts with one or more digits; advances i past them.
+bool takeDigits(const std::string& text, size_t& i) {
+  const size_t from = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  return i > from;
+}
+
+// One side's part of a summary at text[i..]: "accuracy 91.2, inaccuracies
+// 0, mistakes 1, blunders 0" or "no moves"; advances i past it.
+bool takeSide(const std::string& text, size_t& i) {
+  if (take(text, i, "no moves")) return true;
+  return take(text, i, "accuracy ") && takeDigits(text, i) && take(text, i, ".") && i < text.size() &&
+         std::isdigit(static_cast<unsigned char>(text[i++])) && take(text, i, ", inaccuracies ") &&
+         takeDigits(text, i) && take(text, i, ", mistakes ") && takeDigits(text, i) &&
+         take(text, i, ", blunders ") && takeDigits(text, i);
+}
+
+// The summary an earlier run wrote before the first move, in its exact
+// form: "White: ...; Black: ...", after a prefix that ends in ". ".
 bool isSummary(const std::string& text) {
-  static const std::regex form(
-      "^(.+\\. )?White: (accuracy \\d+\\.\\d, inaccuracies \\d+, mistakes \\d+, blunders \\d+|no moves); "
-      "Black: (accuracy \\d+\\.\\d, inaccuracies \\d+, mistakes \\d+, blunders \\d+|no moves)$");
-  return std::regex_match(text, form);
+  size_t i = text.find("White: ");
+  if (i == std::string::npos || (i > 0 && (i < 3 || text.compare(i - 2, 2, ". ") != 0))) return false;
+  i += 7;
+  return takeSide(text, i) && take(text, i, "; Black: ") && takeSide(text, i) && i == text.size();
 }
 
 // The move a mark's comment names ("Blunder. Nc3 was best."), or "".
 std::string markedBest(const std::string& text) {
-  static const std::regex form("^(Inaccuracy|Mistake|Blunder)\\. (\\S+) was best\\.$");
-  std::smatch m;
-  return std::regex_match(text, m, form) ? m[2].str() : "";
+  size_t i = 0;
+  if (!take(text, i, "Inaccuracy. ") && !take(text, i, "Mistake. ") && !take(text, i, "Blunder. ")) return "";
+  const size_t end = text.find(' ', i);
+  if (end == std::string::npos || end == i || text.compare(end, std::string::npos, " was best.") != 0)
+    return "";
+  return text.substr(i, end - i);
 }
 
 // Takes out of the source what an earlier analysis of the game wrote, so
@@ -483,8 +525,12 @@ std::string fenAfter(const Game& game, size_t plies) {
   // The start position was read once already: it is accepted quietly.
   match::GameState keeper;
   if (!match::startGame(keeper, game.startFen)) return game.startFen;
-  for (size_t k = 0; k < plies && k < game.plies.size(); ++k)
-    match::playMove(keeper, game.plies[k].uci, nullptr);
+  for (size_t k = 0; k < plies && k < game.plies.size(); ++k) {
+    if (game.plies[k].uci.empty())
+      match::startGame(keeper, game.plies[k].nullFen);
+    else
+      match::playMove(keeper, game.plies[k].uci, nullptr);
+  }
   return match::currentFen(keeper);
 }
 
@@ -519,6 +565,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
   // it is.
   int depth = 0;
   bool resultSeen = false;
+  size_t linePlies = 0;  // since the start or the last null move
   const auto keep = [&game](const Token& t) {
     (game.plies.empty() ? game.preamble : game.plies.back().following).push_back(t);
   };
@@ -540,6 +587,31 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
           error = where + ": the game is already over";
           return false;
         }
+        // A null move ("--", or ChessBase's "Z0"): the same position with the
+        // other side to move, set up anew, from which the engine is sent the
+        // moves after it.
+        if (t.text == "--" || t.text == "Z0") {
+          computeAttacks();
+          const bool inCheck = board.side == WHITE
+                                   ? (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0
+                                   : (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
+          if (inCheck) {
+            error = where + ": a null move while in check";
+            return false;
+          }
+          Ply p;
+          p.san = "--";
+          p.nullFen = nullMoveFen(match::currentFen(keeper));
+          std::string refused;
+          if (!startQuietly(keeper, p.nullFen, refused)) {
+            error = where + ": the position after the null move is refused (" + refused + ")";
+            return false;
+          }
+          game.plies.push_back(p);
+          game.anchorFens.push_back(p.nullFen);
+          linePlies = 0;
+          break;
+        }
         std::string why;
         const std::string uci = findMove(keeper, t.text, why);
         if (uci.empty()) {
@@ -550,7 +622,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         p.uci = uci;
         match::playMove(keeper, uci, &p.san);
         game.plies.push_back(p);
-        if (game.plies.size() % match::PositionLine::ANCHOR_PLIES == 0)
+        if (++linePlies % match::PositionLine::ANCHOR_PLIES == 0)
           game.anchorFens.push_back(match::currentFen(keeper));
         break;
       }

@@ -46,6 +46,8 @@ export const FIXTURE = [
   '[Event "a player\'s own marks and words"]\n\n{White: accuracy of a sort} 1. e4? {Mistake. I should have known} (1. d4) 1... e5?! {Blunder. d4 was best.} (1... c5) *\n',
   '[Event "coordinate moves"]\n[Variant "Standard"]\n\n1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 4. e1g1 e8g8 5. d2d4 *\n',
   '[Event "a coordinate promotion"]\n[Variant "From Position"]\n[FEN "4k3/P7/8/8/8/8/8/4K1N1 w - - 0 1"]\n\n1. g1f3 e8d7 2. a7a8q *\n',
+  '[Event "null moves"]\n\n1. e4 -- 2. d4 Z0 3. c4 e5 4. -- exd4 *\n',
+  '[Event "a null move while in check"]\n\n1. e4 f6 2. Qh5+ -- *\n',
   '[Event "another variant"]\n[Variant "Three-check"]\n\n1. e4 *\n',
   '[Event "Chess960 by its tag"]\n[Variant "Fischerandom"]\n\n1. e4 *\n',
   '[Event "Chess960 by its FEN"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1"]\n\n1. e4 *\n',
@@ -135,6 +137,7 @@ describe("the page's annotator module against the command line's", { skip }, () 
     // The fixture is worth its name: marks and better lines were written.
     assert.match(out, /\$4 \{\[%eval [^\]]+\]\} \{Blunder\. \S+ was best\.\}/);
     assert.match(out, /\[%eval #-?\d+\]/);
+    assert.match(out, /2\.\.\. --\s\{\[%eval [^\]]+\]\}\s3\. c4/);
   });
 
   test("numbers are written as C's printf writes them", () => {
