@@ -99,6 +99,28 @@ TEST(AnnotateReader, ReadsTheFormsRealFilesHave) {
        "[Event \"t\"]\n\n1. e4 e5 2. Nf3",
        {"error: the input ends inside the game after move 2. Nf3"}},
       {"a file that ends in a comment", "1. e4 {unfinished\n", {"error: the input ends inside the game"}},
+      {"coordinate moves, a promotion among them",
+       "[FEN \"4k3/P7/8/8/8/8/8/4K1N1 w - - 0 1\"]\n\n1. g1f3 e8d7 2. a7a8q *\n",
+       {"Nf3 Kd7 a8=Q"}},
+      {"coordinate moves and castling",
+       "[Variant \"Standard\"]\n\n1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 4. e1g1 e8g8 *\n",
+       {"Nf3 Nf6 g3 g6 Bg2 Bg7 O-O O-O"}},
+      {"null moves in both forms", "1. e4 -- 2. d4 Z0 3. c4 e5 *\n", {"e4 -- d4 -- c4 e5"}},
+      {"a null move while in check",
+       "1. e4 f6 2. Qh5+ -- *\n",
+       {"error: game 1: move 2... --: a null move while in check"}},
+      {"variants refused by name, Chess960 in words",
+       "[Variant \"Three-check\"]\n\n1. e4 *\n\n[Variant \"chess 960\"]\n\n1. e4 *\n\n"
+       "[Variant \"Fischerandom\"]\n\n1. e4 *\n\n"
+       "[FEN \"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1\"]\n\n1. e4 *\n\n"
+       "[FEN \"bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1\"]\n\n1. e4 *\n\n"
+       "[Variant \"chess\"]\n\n1. e4 *\n\n[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 "
+       "1\"]"
+       "\n\n1. e4 *\n",
+       {"error: game 1: variant Three-check is not supported",
+        "error: game 2: Chess960 games are not supported", "error: game 3: Chess960 games are not supported",
+        "error: game 4: Chess960 games are not supported", "error: game 5: Chess960 games are not supported",
+        "e4", "e4"}},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +138,20 @@ TEST(AnnotateReader, ReadsTheFormsRealFilesHave) {
       }
     }
   }
+}
+
+// The position after a null move: the same men, the other side to move, no
+// en passant square, the counters on; and the moves after it from there.
+TEST(AnnotateReader, ANullMoveLeavesThePositionToTheOtherSide) {
+  const std::vector<ReadOutcome> games = readAll("1. e4 -- 2. d4 c5 3. -- cxd4 *\n");
+  ASSERT_EQ(games.size(), 1u);
+  ASSERT_TRUE(games[0].ok) << games[0].error;
+  const Game& g = games[0].game;
+  EXPECT_EQ(sans(g), "e4 -- d4 c5 -- cxd4");
+  EXPECT_EQ(g.plies[1].nullFen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 1 2");
+  EXPECT_EQ(g.plies[4].nullFen, "rnbqkbnr/pp1ppppp/8/2p5/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 1 3");
+  EXPECT_EQ(fenAfter(g, 6), "rnbqkbnr/pp1ppppp/8/8/3pP3/8/PPP2PPP/RNBQKBNR w KQkq - 0 4");
+  EXPECT_EQ(g.anchorFens, (std::vector<std::string>{START_FEN, g.plies[1].nullFen, g.plies[4].nullFen}));
 }
 
 // What the reader keeps besides the moves: tags with escapes, the result,
@@ -139,6 +175,58 @@ TEST(AnnotateReader, KeepsTagsCommentsVariationsAndNags) {
   EXPECT_EQ(after, "[good ; really][(][1.][d4][also][)]");
   ASSERT_EQ(g.plies[1].following.size(), 1u);
   EXPECT_EQ(g.plies[1].following[0].text, "fine");
+}
+
+// The source as the writer would copy it: the preamble, then each move with
+// its NAGs and the tokens after it.
+static std::string sourceText(const Game& g) {
+  std::string s;
+  const auto tokens = [&s](const std::vector<Token>& list) {
+    for (const Token& t : list) s += t.kind == TokenKind::COMMENT ? " {" + t.text + "}" : " " + t.text;
+  };
+  tokens(g.preamble);
+  for (const Ply& p : g.plies) {
+    s += " " + p.san;
+    for (int nag : p.nags) s += " $" + std::to_string(nag);
+    tokens(p.following);
+  }
+  return s.empty() ? s : s.substr(1);
+}
+
+// What an earlier analysis wrote (scores, marks, the summary, the mark
+// comments and their better lines, from this annotator or a lichess export)
+// is taken out; clocks, the players' comments, NAGs and variations stay.
+TEST(AnnotateReader, DropsWhatAnEarlierAnalysisWrote) {
+  const struct {
+    const char* name;
+    std::string text, kept;
+  } cases[] = {
+      {"this annotator's output",
+       "[Annotator \"VESTRAL, depth 5\"]\n\n{VESTRAL, depth 5. White: accuracy 64.6, inaccuracies 0, "
+       "mistakes 0,\n"
+       "blunders 1; Black: accuracy 98.3, inaccuracies 0, mistakes 0, blunders 0} {my intro} 1. e4\n"
+       "{[%eval 0.03]} {[%clk 0:05:00]} 1... e5 {[%eval 0.16]} 2. Qh5 {[%eval -0.36]} (2. Nf3 {book})\n"
+       "2... Nc6 {[%eval -0.43]} 3. Qxe5+ $4 $1 {[%eval -7.81]} {Blunder. Nc3 was best.} {oops} (3. Nc3\n"
+       "{mine}) (3. Nc3 Nf6 4. Qg5) 3... Nxe5 {[%eval -7.84]} 0-1\n",
+       "{my intro} e4 {[%clk 0:05:00]} e5 Qh5 ( 2. Nf3 {book} ) Nc6 Qxe5+ $1 {oops} ( 3. Nc3 {mine} ) Nxe5"},
+      {"a lichess export",
+       "[Event \"Rated blitz\"]\n\n1. e4 { [%eval 0.17] [%clk 0:05:00] } 1... e5 { [%eval 0.2] [%clk "
+       "0:05:00] } "
+       "2. Qh5?! { [%eval -0.5] [%clk 0:04:58] } { Inaccuracy. Nf3 was best. } ( 2. Nf3 Nc6 ) 2... Nc6?? "
+       "{ [%eval #3] } { Blunder. g6 was best. } ( 2... g6 3. Qe2 ) 3. Bc4 { [%eval #2] } 0-1\n",
+       "e4 {[%clk 0:05:00]} e5 {[%clk 0:05:00]} Qh5 {[%clk 0:04:58]} Nc6 Bc4"},
+      {"a player's marks and words in a game without scores",
+       "{White: accuracy of a sort} 1. e4? {Mistake. I should have known} (1. d4) 1... e5?! "
+       "{Blunder. d4 was best.} (1... c5) *\n",
+       "{White: accuracy of a sort} e4 $2 {Mistake. I should have known} ( 1. d4 ) e5 $6 ( 1... c5 )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<ReadOutcome> games = readAll(c.text);
+    ASSERT_EQ(games.size(), 1u);
+    ASSERT_TRUE(games[0].ok) << games[0].error;
+    EXPECT_EQ(sourceText(games[0].game), c.kept);
+  }
 }
 
 TEST(AnnotateJudgement, WinningChancesAccuracyAndMarks) {
@@ -171,7 +259,8 @@ TEST(AnnotateJudgement, WinningChancesAccuracyAndMarks) {
 }
 
 // A game judged from made-up engine answers (Black hangs its queen on
-// move 3 and the engine preferred Nc6), written, and read back.
+// move 3 and the engine preferred Nc6), written, and read back as the
+// game it was.
 TEST(AnnotateWriter, OutputReadsBackWithScoresMarksAndBetterLine) {
   std::vector<ReadOutcome> games = readAll(
       "[Event \"w\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 {old comment} 2. Nf3 Qh4 (2... d6) 3. Nxh4 "
@@ -211,7 +300,9 @@ TEST(AnnotateWriter, OutputReadsBackWithScoresMarksAndBetterLine) {
   ASSERT_EQ(back.size(), 1u);
   ASSERT_TRUE(back[0].ok) << back[0].error;
   EXPECT_EQ(sans(back[0].game), sans(g));
-  EXPECT_EQ(back[0].game.plies[3].nags, std::vector<int>{4});
+  // What this run wrote reads back as an earlier analysis, taken out: the
+  // source is the game's own again.
+  EXPECT_EQ(sourceText(back[0].game), sourceText(g));
   EXPECT_EQ(back[0].game.tag("White"), "A");
 
   o.strip = true;

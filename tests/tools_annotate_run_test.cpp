@@ -3,8 +3,9 @@
 // every move (none after the mating move), a game that cannot be read named
 // once on standard error while the others are annotated, the same output
 // whatever the number of engine processes, the CSV summary and the plots,
-// an engine that dies or never answers "go" failing its game alone, and
-// two shards run by GNU parallel that merge into the unsharded output.
+// an engine that dies or never answers "go" failing its game alone, an
+// annotated file (its own or a lichess export) annotated as the bare game,
+// and two shards run by GNU parallel that merge into the unsharded output.
 // The Windows build runs the first two under wine, through CreateProcess,
 // and skips the others: the failing engines are shell scripts, and GNU
 // parallel runs its commands through a POSIX shell.
@@ -207,8 +208,46 @@ TEST_F(AnnotateRun, AnEngineThatDiesOrHangsFailsItsGame) {
   }
 }
 
+// Annotating an annotated file gives the file again, and a lichess export
+// (scores and clocks in one comment, its marks as ?! ? ??, its mark
+// comments and better lines) gives what the game with its clocks alone
+// gives: what the earlier analysis wrote is replaced, not kept beside.
+TEST_F(AnnotateRun, AnAnnotatedFileAnnotatesAsTheBareGame) {
+  ASSERT_EQ(annotate("-j 1 --quiet " + path("in.pgn") + " -o " + path("once.pgn")), 1);
+  ASSERT_EQ(annotate("-j 1 --quiet " + path("once.pgn") + " -o " + path("twice.pgn")), 0);
+  EXPECT_EQ(docstest::readFile(path("twice.pgn")), docstest::readFile(path("once.pgn")));
+
+  const std::string tags = "[Event \"Rated blitz game\"]\n[White \"a\"]\n[Black \"b\"]\n\n";
+  ASSERT_TRUE(docstest::writeFile(
+      path("lichess.pgn"),
+      tags + "1. e4 { [%eval 0.17] [%clk 0:05:00] } 1... e5 { [%eval 0.2] [%clk 0:05:00] } 2. Qh5?! "
+             "{ [%eval -0.5] [%clk 0:04:58] } { Inaccuracy. Nf3 was best. } ( 2. Nf3 Nc6 ) 2... Nc6 "
+             "{ [%eval -0.4] [%clk 0:04:57] } 3. Qxe5+?? { [%eval -8.0] [%clk 0:04:50] } { Blunder. Bc4 was "
+             "best. } ( 3. Bc4 g6 ) 3... Nxe5 { [%eval -8.1] [%clk 0:04:49] } 0-1\n"));
+  ASSERT_TRUE(docstest::writeFile(
+      path("clocks.pgn"), tags + "1. e4 {[%clk 0:05:00]} e5 {[%clk 0:05:00]} 2. Qh5 {[%clk 0:04:58]} Nc6 "
+                                 "{[%clk 0:04:57]} 3. Qxe5+ {[%clk 0:04:50]} Nxe5 {[%clk 0:04:49]} 0-1\n"));
+  ASSERT_EQ(annotate("-j 1 --quiet " + path("lichess.pgn") + " -o " + path("lichess-out.pgn")), 0);
+  ASSERT_EQ(annotate("-j 1 --quiet " + path("clocks.pgn") + " -o " + path("clocks-out.pgn")), 0);
+  const std::string out = docstest::readFile(path("clocks-out.pgn"));
+  EXPECT_EQ(docstest::readFile(path("lichess-out.pgn")), out);
+  EXPECT_EQ(count(out, "[%eval "), 6u) << out;
+  EXPECT_EQ(count(out, "[%clk "), 6u) << out;
+}
+
+// The README's command that puts shards back in the file's order: the
+// game numbers of each shard's CSV lines, in the order of its games.
+const char MERGE[] =
+    "awk -v RS= 'FILENAME ~ /\\.csv$/ { n = split($0, line, \"\\n\")\n"
+    "  for (i = 2; i <= n; i++) { split(line[i], f, \",\"); number[FILENAME, i - 1] = f[1] }\n"
+    "  next }\n"
+    "{ csv = FILENAME; sub(/\\.pgn$/, \".csv\", csv); g = number[csv, int((FNR + 1) / 2)]\n"
+    "  game[g] = game[g] $0 \"\\n\\n\"; if (g > last) last = g }\n"
+    "END { for (g = 1; g <= last; g++) printf \"%s\", game[g] }' part*.csv part*.pgn";
+
 // Two shards side by side under GNU parallel; their games, taken in turn,
-// are the unsharded file.
+// are the unsharded file, and the README's merge puts them in its order
+// though a game of one shard was skipped.
 TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
 #ifdef _WIN32
   GTEST_SKIP() << "GNU parallel runs the shards through a POSIX shell";
@@ -221,7 +260,8 @@ TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
   ASSERT_EQ(annotate("-j 2 --quiet " + path("all.pgn") + " -o " + path("whole.pgn")), 1);
   const docstest::CommandResult r = docstest::runCommand(
       docstest::shellQuote(parallel) + " --will-cite -j 2 " + command("-j 1 --quiet --shard {}/2 ") +
-      docstest::shellQuote(path("all.pgn")) + " -o " + docstest::shellQuote(path("part{}.pgn")) + " ::: 1 2");
+      docstest::shellQuote(path("all.pgn")) + " -o " + docstest::shellQuote(path("part{}.pgn")) +
+      " --summary " + docstest::shellQuote(path("part{}.csv")) + " ::: 1 2");
   EXPECT_EQ(r.status, 1) << r.output;  // the broken game is in shard 2
   const std::vector<std::string> whole = splitGames(docstest::readFile(path("whole.pgn")));
   const std::vector<std::string> parts[2] = {splitGames(docstest::readFile(path("part1.pgn"))),
@@ -231,4 +271,8 @@ TEST_F(AnnotateRun, ShardsUnderGnuParallelMergeIntoTheWholeRun) {
   ASSERT_EQ(parts[0].size(), 3u);
   ASSERT_EQ(parts[1].size(), 1u);
   EXPECT_EQ(std::vector<std::string>({parts[0][0], parts[0][1], parts[1][0], parts[0][2]}), whole);
+  const docstest::CommandResult merged =
+      docstest::runCommand("cd " + docstest::shellQuote(dir.path()) + " && " + MERGE);
+  EXPECT_EQ(merged.status, 0) << merged.output;
+  EXPECT_EQ(merged.output, docstest::readFile(path("whole.pgn")));
 }

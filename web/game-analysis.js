@@ -101,6 +101,13 @@ export async function startGameAnalysis() {
     renderGameAnalysis();
     return;
   }
+  // The board's game record holds moves only: a game that passes a move is
+  // annotated by vestral-tools annotate, not here.
+  if (game.plies.some((p) => !p.uci)) {
+    run.message = `This game cannot be shown on the board: ${gameLabel(raw.number, raw.tags)} has a null move (--); vestral-tools annotate reads it.`;
+    renderGameAnalysis();
+    return;
+  }
   gameAnalysisHooks.stopAnalysis();
   const token = ++run.token;
   const depth = Number($("review-depth").value) || 12;

@@ -118,6 +118,13 @@ export function judgeGame(game, results) {
     const white = whiteToMove(i);
     const before = white ? win[i] : 100 - win[i];
     const after = white ? win[i + 1] : 100 - win[i + 1];
+    // A null move is no choice of a move: no mark, and no part of the accuracy.
+    if (!game.plies[i].uci) {
+      j.scores.push(score[i + 1]);
+      j.hasScore.push(known[i + 1]);
+      j.marks.push(null);
+      continue;
+    }
     // The engine's own choice is not marked, whatever the deeper look at
     // the next position says.
     const best = i < results.length && results[i].best === game.plies[i].uci;
@@ -136,7 +143,7 @@ export function judgeGame(game, results) {
   [j.white, j.black] = sides.map(({ accuracy, inaccuracies, mistakes, blunders }) => ({ accuracy, inaccuracies, mistakes, blunders }));
 
   // Step 3. The better lines of the marked moves, in SAN.
-  const chess = new Chess(game.chessFen);
+  let chess = new Chess(game.chessFen);
   for (let i = 0; i < n; i++) {
     const line = [];
     if (j.marks[i] && i < results.length) {
@@ -157,7 +164,8 @@ export function judgeGame(game, results) {
       }
     }
     j.betterLines.push(line);
-    chess.move({ from: game.plies[i].from, to: game.plies[i].to, promotion: game.plies[i].promotion });
+    if (!game.plies[i].uci) chess = new Chess(game.plies[i].nullFen);
+    else chess.move({ from: game.plies[i].from, to: game.plies[i].to, promotion: game.plies[i].promotion });
   }
   return j;
 }

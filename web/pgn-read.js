@@ -263,10 +263,12 @@ function engineRefusal(chess) {
   return "";
 }
 
-// A SAN (or long algebraic) move taken apart, or null.
+// A SAN (or long algebraic, or coordinate) move taken apart, or null. A
+// move that names both squares and no piece ("g1f3", "e7e8q") is any
+// piece's.
 function parseSan(s) {
   while (s && "+#!?".includes(s[s.length - 1])) s = s.slice(0, -1);
-  const p = { castle: false, longCastle: false, piece: "P", fromFile: -1, fromRank: -1, to: null, promotion: "" };
+  const p = { castle: false, longCastle: false, anyPiece: false, piece: "P", fromFile: -1, fromRank: -1, to: null, promotion: "" };
   if (s === "O-O" || s === "0-0") return { ...p, castle: true };
   if (s === "O-O-O" || s === "0-0-0") return { ...p, castle: true, longCastle: true };
   if (s.length >= 3 && "NBRQnbrq".includes(s[s.length - 1]) && (s[s.length - 2] === "=" || (s[s.length - 2] >= "1" && s[s.length - 2] <= "8"))) {
@@ -289,6 +291,7 @@ function parseSan(s) {
     else if (c >= "1" && c <= "8" && p.fromRank < 0) p.fromRank = c.charCodeAt(0) - 49;
     else return null;
   }
+  p.anyPiece = s.length > 0 && !"KQRBNP".includes(s[0]) && p.fromFile >= 0 && p.fromRank >= 0;
   return p;
 }
 
@@ -299,13 +302,145 @@ function findMove(chess, san) {
   if (!p) return { why: "not a move" };
   const found = chess.moves({ verbose: true }).filter((m) => {
     if (p.castle) return p.longCastle ? m.flags.includes("q") : m.flags.includes("k");
-    if (m.piece.toUpperCase() !== p.piece || m.to !== p.to) return false;
+    if ((!p.anyPiece && m.piece.toUpperCase() !== p.piece) || m.to !== p.to) return false;
     if (p.fromFile >= 0 && m.from.charCodeAt(0) - 97 !== p.fromFile) return false;
     if (p.fromRank >= 0 && m.from.charCodeAt(1) - 49 !== p.fromRank) return false;
     return (m.promotion || "") === p.promotion;
   });
   if (found.length === 1) return { move: found[0] };
   return { why: found.length ? "ambiguous move" : "illegal move" };
+}
+
+// The FEN after a null move in the position of `fen`: the same men, the
+// other side to move, no en passant square, one more reversible ply, and
+// the next move number after Black's.
+function nullMoveFen(fen) {
+  const [placement, side, rights, , half, full] = fen.split(" ");
+  const reversible = Math.min(Number(half) + 1, 150);
+  const number = side === "b" ? Math.min(Number(full) + 1, 8849) : Number(full);
+  return `${placement} ${side === "w" ? "b" : "w"} ${rights} - ${reversible} ${number}`;
+}
+
+// Why a game is not one of standard chess, from its Variant tag and the
+// castling field of its FEN ("" when it is): Chess960 in words, any other
+// variant by its name. A castling right that names a rook's file
+// (Shredder-FEN, X-FEN) or a king off its e-file square is Chess960's.
+function variantRefusal(variant, fen) {
+  const v = variant.toLowerCase();
+  if (["chess960", "chess 960", "fischerandom", "fischerrandom", "fischer random"].includes(v)) return "Chess960 games are not supported";
+  if (v && !["standard", "chess", "from position"].includes(v)) return `variant ${variant} is not supported`;
+  const [placement = "", , rights = ""] = fen.split(/[ \t\n\v\f\r]+/).filter(Boolean);
+  for (const c of rights) if (!"KQkq-".includes(c)) return "Chess960 games are not supported";
+  // The king's file on its first rank: White's on the last row, Black's on the first.
+  const kingFile = (king, row) => {
+    let file = 0;
+    for (const c of row) {
+      if (c === king) return file;
+      file += c >= "1" && c <= "8" ? Number(c) : 1;
+    }
+    return -1;
+  };
+  const rows = placement.split("/");
+  const white = kingFile("K", rows[rows.length - 1]);
+  const black = kingFile("k", rows[0]);
+  if ((/[KQ]/.test(rights) && white >= 0 && white !== 4) || (/[kq]/.test(rights) && black >= 0 && black !== 4)) return "Chess960 games are not supported";
+  return "";
+}
+
+// A comment's words joined by single spaces.
+const squeezed = (text) => text.split(/[ \t\n\v\f\r]+/).filter(Boolean).join(" ");
+
+// The comment without its [%eval ...] commands (the scores an earlier
+// analysis wrote): {text, had}.
+function withoutEval(text) {
+  let out = "";
+  let i = 0;
+  let had = false;
+  for (;;) {
+    const at = text.indexOf("[%eval", i);
+    const close = at < 0 ? -1 : text.indexOf("]", at);
+    if (close < 0) break;
+    had = true;
+    out += text.slice(i, at) + " ";
+    i = close + 1;
+  }
+  return { text: squeezed(out + text.slice(i)), had };
+}
+
+// One side's part of a summary at text[i..] ("accuracy 91.2, inaccuracies
+// 0, mistakes 1, blunders 0" or "no moves"): the index past it, or -1.
+function sideEnd(text, i) {
+  if (text.startsWith("no moves", i)) return i + 8;
+  const m = /^accuracy \d+\.\d, inaccuracies \d+, mistakes \d+, blunders \d+/.exec(text.slice(i));
+  return m ? i + m[0].length : -1;
+}
+
+// The summary an earlier run wrote before the first move, in its exact
+// form: "White: ...; Black: ...", after a prefix that ends in ". ".
+function isSummary(text) {
+  const at = text.indexOf("White: ");
+  if (at < 0 || (at > 0 && (at < 3 || text.slice(at - 2, at) !== ". "))) return false;
+  const white = sideEnd(text, at + 7);
+  if (white < 0 || !text.startsWith("; Black: ", white)) return false;
+  return sideEnd(text, white + 9) === text.length;
+}
+
+// The move a mark's comment names ("Blunder. Nc3 was best."), or "".
+function markedBest(text) {
+  const head = ["Inaccuracy. ", "Mistake. ", "Blunder. "].find((h) => text.startsWith(h));
+  if (!head) return "";
+  const end = text.indexOf(" ", head.length);
+  if (end <= head.length || text.slice(end) !== " was best.") return "";
+  return text.slice(head.length, end);
+}
+
+// Takes out of the source what an earlier analysis of the game wrote, so
+// that a second run replaces it instead of writing its own beside it: the
+// [%eval] commands of the main line's comments (a comment left empty goes),
+// the summary comment before the first move, each mark's comment
+// ("Mistake. Nf3 was best.") and the last variation of that move which
+// starts with the move it names; and in a game whose main line carries
+// [%eval] commands, the marks $6, $2 and $4 (?!, ?, ??) of its moves.
+// Everything else, [%clk] and the players' own words and lines, stays.
+function dropEarlierAnalysis(game) {
+  let scored = false;
+  const clean = (tokens, preamble) => {
+    const kept = [];
+    let best = "";
+    let bestVariation = -1;
+    let bestEnd = 0;
+    let depth = 0;
+    for (let i = 0; i < tokens.length; i++) {
+      const t = tokens[i];
+      if (depth === 0 && t.kind === "COMMENT") {
+        const { text, had } = withoutEval(t.text);
+        scored = scored || had;
+        if (!text || (preamble && isSummary(text))) continue;
+        const named = preamble ? "" : markedBest(text);
+        if (named) {
+          best = named;
+          continue;
+        }
+        kept.push(had ? { kind: "COMMENT", text } : t);
+        continue;
+      }
+      if (depth === 0 && t.kind === "OPEN" && best) {
+        let first = i + 1;
+        while (first < tokens.length && tokens[first].kind === "MOVE_NUMBER") first++;
+        if (first < tokens.length && tokens[first].kind === "SYMBOL" && tokens[first].text === best) bestVariation = kept.length;
+      }
+      if (t.kind === "OPEN") depth++;
+      if (t.kind === "CLOSE") depth--;
+      kept.push(t);
+      if (depth === 0 && bestVariation >= 0 && bestEnd <= bestVariation) bestEnd = kept.length;
+    }
+    if (bestVariation >= 0) kept.splice(bestVariation, bestEnd - bestVariation);
+    return kept;
+  };
+  game.preamble = clean(game.preamble, true);
+  for (const p of game.plies) p.following = clean(p.following, false);
+  if (!scored) return;
+  for (const p of game.plies) p.nags = p.nags.filter((nag) => nag !== 2 && nag !== 4 && nag !== 6);
 }
 
 // "12." or "12..." before the move of the given ply of the game.
@@ -340,9 +475,12 @@ export function readGame(raw) {
   if (raw.syntaxError) return { error: raw.syntaxError };
   const tag = (name) => (raw.tags.find((t) => t.name === name) || { value: "" }).value;
 
-  // Step 1. The start position: the FEN tag's, else the usual one.
+  // Step 1. The start position: the FEN tag's, else the usual one; a game
+  // of another variant is refused by name.
   const fenTag = tag("FEN");
   const fen = fenTag ? normalizeFen(fenTag) : START_FEN;
+  const variant = variantRefusal(tag("Variant"), fen);
+  if (variant) return { error: variant };
   let chess;
   try {
     chess = new Chess(fen);
@@ -385,6 +523,20 @@ export function readGame(raw) {
         const ply = game.plies.length;
         const where = `move ${moveNumber(game, ply, blackMoves(game, ply))} ${t.text}`;
         if (chess.moves().length === 0) return { error: `${where}: the game is already over` };
+        // A null move ("--", or ChessBase's "Z0"): the same position with the
+        // other side to move, set up anew, from which the engine is sent the
+        // moves after it.
+        if (t.text === "--" || t.text === "Z0") {
+          if (chess.inCheck()) return { error: `${where}: a null move while in check` };
+          const nullFen = nullMoveFen(chess.fen());
+          try {
+            chess = new Chess(nullFen);
+          } catch (e) {
+            return { error: `${where}: the position after the null move is refused (${e.message})` };
+          }
+          game.plies.push({ san: "--", uci: "", from: null, to: null, promotion: undefined, fen: chess.fen(), nullFen, nags: [], following: [] });
+          break;
+        }
         const { move, why } = findMove(chess, t.text);
         if (!move) return { error: `${where}: ${why}` };
         const played = chess.move(move);
@@ -427,6 +579,7 @@ export function readGame(raw) {
     return { error: (raw.ended ? "a variation is not closed" : "the input ends inside the game") + after };
   }
   if (!resultSeen && tag("Result")) game.result = tag("Result");
+  dropEarlierAnalysis(game);
   game.endsInMate = chess.isCheckmate();
   game.endsInStalemate = chess.isStalemate();
   return { game };
@@ -436,11 +589,16 @@ export function readGame(raw) {
 // final one is null when the game ends in mate or stalemate (it is not
 // searched).
 export function positionCommands(game) {
-  const base = game.fromStartPosition ? "position startpos" : `position fen ${game.startFen}`;
+  let base = game.fromStartPosition ? "position startpos" : `position fen ${game.startFen}`;
   const lines = [];
   let moves = "";
   for (let k = 0; k <= game.plies.length; k++) {
-    if (k > 0) moves += " " + game.plies[k - 1].uci;
+    const p = game.plies[k - 1];
+    // After a null move the commands start from the position it left.
+    if (p && !p.uci) {
+      base = `position fen ${p.nullFen}`;
+      moves = "";
+    } else if (p) moves += " " + p.uci;
     lines.push(moves ? `${base} moves${moves}` : base);
   }
   if (game.endsInMate || game.endsInStalemate) lines[lines.length - 1] = null;

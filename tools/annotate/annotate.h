@@ -71,8 +71,9 @@ class PgnReader {
 
 // One main-line move with what the source had after it.
 struct Ply {
-  std::string san;               // as the game keeper writes it
-  std::string uci;               // for the engine
+  std::string san;               // as the game keeper writes it ("--" for a null move)
+  std::string uci;               // for the engine; empty for a null move
+  std::string nullFen;           // a null move's: the position after it
   std::vector<int> nags;         // the source's
   std::vector<Token> following;  // the source's comments and variations after it
 };
@@ -86,8 +87,10 @@ struct Game {
   bool blackStarted = false;
   std::vector<Token> preamble;  // comments before the first move
   std::vector<Ply> plies;
-  // The FEN after every match::PositionLine::ANCHOR_PLIES-th ply, from the
-  // start position on, for the position commands of a very long game.
+  // The FEN of each position where a position command wants its anchor,
+  // in order, for the position commands of a very long game: the start,
+  // every match::PositionLine::ANCHOR_PLIES-th ply since the start or the
+  // last null move, and the position after each null move.
   std::vector<std::string> anchorFens;
   std::string result = "*";  // the termination marker (or the Result tag)
   // The final position: mated, stalemated, or neither.

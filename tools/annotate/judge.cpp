@@ -110,6 +110,13 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
     const bool white = whiteToMove(i);
     const double before = white ? win[i] : 100 - win[i];
     const double after = white ? win[i + 1] : 100 - win[i + 1];
+    // A null move is no choice of a move: no mark, and no part of the accuracy.
+    if (game.plies[i].uci.empty()) {
+      j.scores.push_back(score[i + 1]);
+      j.hasScore.push_back(known[i + 1]);
+      j.marks.push_back(Mark::NONE);
+      continue;
+    }
     // The engine's own choice is not marked, whatever the deeper look at
     // the next position says.
     const bool best = i < results.size() && results[i].best == game.plies[i].uci;
@@ -144,7 +151,10 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
       }
       for (; played > 0; --played) unmakeMove(currentState->move);
     }
-    match::playMove(keeper, game.plies[i].uci, nullptr);
+    if (game.plies[i].uci.empty())
+      match::startGame(keeper, game.plies[i].nullFen);
+    else
+      match::playMove(keeper, game.plies[i].uci, nullptr);
   }
   return j;
 }

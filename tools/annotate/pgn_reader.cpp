@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
@@ -60,9 +61,10 @@ bool parseTag(const std::string& line, size_t& i, Tag& tag) {
   return true;
 }
 
-// A SAN (or long algebraic) move taken apart.
+// A SAN (or long algebraic, or coordinate) move taken apart. A move that
+// names both squares and no piece ("g1f3", "e7e8q") is any piece's.
 struct SanParts {
-  bool castle = false, longCastle = false;
+  bool castle = false, longCastle = false, anyPiece = false;
   char piece = 'P';
   int fromFile = -1, fromRank = -1, to = -1;
   char promotion = 0;
@@ -95,6 +97,8 @@ bool parseSan(std::string s, SanParts& p) {
     else
       return false;
   }
+  p.anyPiece =
+      i == s.size() && !s.empty() && !std::strchr("KQRBNP", s[0]) && p.fromFile >= 0 && p.fromRank >= 0;
   return true;
 }
 
@@ -116,7 +120,7 @@ std::string findMove(const match::GameState& game, const std::string& san, std::
     if (p.castle) {
       if (kind != MOVE_CASTLE || (to < from) != p.longCastle) continue;
     } else {
-      if (" PNKBBRQ"[board.squares[from] & 7] != p.piece || to != p.to) continue;
+      if ((!p.anyPiece && " PNKBBRQ"[board.squares[from] & 7] != p.piece) || to != p.to) continue;
       if ((p.fromFile >= 0 && fileOf(from) != p.fromFile) || (p.fromRank >= 0 && rankOf(from) != p.fromRank))
         continue;
       const char promotion = kind >= int(MOVE_PROMOTE_KNIGHT) ? "NBRQ"[kind - MOVE_PROMOTE_KNIGHT] : 0;
@@ -158,6 +162,181 @@ bool startQuietly(match::GameState& game, const std::string& fen, std::string& s
   }
   if (capture) std::fclose(capture);
   return ok;
+}
+
+// The FEN after a null move in the position of `fen`: the same men, the
+// other side to move, no en passant square, one more reversible ply, and
+// the next move number after Black's.
+std::string nullMoveFen(const std::string& fen) {
+  std::istringstream fields(fen);
+  std::string placement, side, rights, ep;
+  long half = 0, full = 1;
+  fields >> placement >> side >> rights >> ep >> half >> full;
+  if (half < FEN_MOST_REVERSIBLE) ++half;
+  if (side == "b" && full < FEN_MOST_MOVE_NUMBER) ++full;
+  return placement + (side == "w" ? " b " : " w ") + rights + " - " + std::to_string(half) + " " +
+         std::to_string(full);
+}
+
+// Why a game is not one of standard chess, from its Variant tag and the
+// castling field of its FEN ("" when it is): Chess960 in words, any other
+// variant by its name. A castling right that names a rook's file
+// (Shredder-FEN, X-FEN) or a king off its e-file square is Chess960's.
+std::string variantRefusal(const std::string& variant, const std::string& fen) {
+  std::string v;
+  for (char c : variant) v += char(std::tolower(static_cast<unsigned char>(c)));
+  if (v == "chess960" || v == "chess 960" || v == "fischerandom" || v == "fischerrandom" ||
+      v == "fischer random")
+    return "Chess960 games are not supported";
+  if (!v.empty() && v != "standard" && v != "chess" && v != "from position")
+    return "variant " + variant + " is not supported";
+  std::istringstream fields(fen);
+  std::string placement, side, rights;
+  fields >> placement >> side >> rights;
+  for (char c : rights)
+    if (!std::strchr("KQkq-", c)) return "Chess960 games are not supported";
+  // The king's file on its first rank: White's on the last row, Black's on the first.
+  const auto kingFile = [&placement](char king, bool lastRow) {
+    const size_t slash = lastRow ? placement.rfind('/') : 0;
+    const size_t begin = lastRow ? (slash == std::string::npos ? 0 : slash + 1) : 0;
+    const size_t end = lastRow ? placement.size() : placement.find('/');
+    int file = 0;
+    for (size_t i = begin; i < end && i < placement.size(); ++i) {
+      const char c = placement[i];
+      if (c == king) return file;
+      file += (c >= '1' && c <= '8') ? c - '0' : 1;
+    }
+    return -1;
+  };
+  const int white = kingFile('K', true), black = kingFile('k', false);
+  if ((rights.find_first_of("KQ") != std::string::npos && white >= 0 && white != 4) ||
+      (rights.find_first_of("kq") != std::string::npos && black >= 0 && black != 4))
+    return "Chess960 games are not supported";
+  return "";
+}
+
+// A comment's words joined by single spaces.
+std::string squeezed(const std::string& text) {
+  std::istringstream words(text);
+  std::string w, out;
+  while (words >> w) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The comment without its [%eval ...] commands (the scores an earlier
+// analysis wrote); `had` is set when there was one.
+std::string withoutEval(const std::string& text, bool& had) {
+  std::string out;
+  size_t i = 0;
+  for (;;) {
+    const size_t at = text.find("[%eval", i);
+    const size_t close = at == std::string::npos ? at : text.find(']', at);
+    if (close == std::string::npos) break;
+    had = true;
+    out += text.substr(i, at - i) + " ";
+    i = close + 1;
+  }
+  return squeezed(out + text.substr(i));
+}
+
+// Whether text[i..] starts with `word`; advances i past it.
+bool take(const std::string& text, size_t& i, const char* word) {
+  const size_t n = std::strlen(word);
+  if (text.compare(i, n, word) != 0) return false;
+  i += n;
+  return true;
+}
+
+// Whether text[i..] starts with one or more digits; advances i past them.
+bool takeDigits(const std::string& text, size_t& i) {
+  const size_t from = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  return i > from;
+}
+
+// One side's part of a summary at text[i..]: "accuracy 91.2, inaccuracies
+// 0, mistakes 1, blunders 0" or "no moves"; advances i past it.
+bool takeSide(const std::string& text, size_t& i) {
+  if (take(text, i, "no moves")) return true;
+  return take(text, i, "accuracy ") && takeDigits(text, i) && take(text, i, ".") && i < text.size() &&
+         std::isdigit(static_cast<unsigned char>(text[i++])) && take(text, i, ", inaccuracies ") &&
+         takeDigits(text, i) && take(text, i, ", mistakes ") && takeDigits(text, i) &&
+         take(text, i, ", blunders ") && takeDigits(text, i);
+}
+
+// The summary an earlier run wrote before the first move, in its exact
+// form: "White: ...; Black: ...", after a prefix that ends in ". ".
+bool isSummary(const std::string& text) {
+  size_t i = text.find("White: ");
+  if (i == std::string::npos || (i > 0 && (i < 3 || text.compare(i - 2, 2, ". ") != 0))) return false;
+  i += 7;
+  return takeSide(text, i) && take(text, i, "; Black: ") && takeSide(text, i) && i == text.size();
+}
+
+// The move a mark's comment names ("Blunder. Nc3 was best."), or "".
+std::string markedBest(const std::string& text) {
+  size_t i = 0;
+  if (!take(text, i, "Inaccuracy. ") && !take(text, i, "Mistake. ") && !take(text, i, "Blunder. ")) return "";
+  const size_t end = text.find(' ', i);
+  if (end == std::string::npos || end == i || text.compare(end, std::string::npos, " was best.") != 0)
+    return "";
+  return text.substr(i, end - i);
+}
+
+// Takes out of the source what an earlier analysis of the game wrote, so
+// that a second run replaces it instead of writing its own beside it: the
+// [%eval] commands of the main line's comments (a comment left empty goes),
+// the summary comment before the first move, each mark's comment
+// ("Mistake. Nf3 was best.") and the last variation of that move which
+// starts with the move it names; and in a game whose main line carries
+// [%eval] commands, the marks $6, $2 and $4 (?!, ?, ??) of its moves.
+// Everything else, [%clk] and the players' own words and lines, stays.
+void dropEarlierAnalysis(Game& game) {
+  bool scored = false;
+  const auto clean = [&scored](std::vector<Token>& tokens, bool preamble) {
+    std::vector<Token> kept;
+    std::string best;  // named by the last mark comment
+    size_t bestVariation = std::string::npos, bestEnd = 0;
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (depth == 0 && t.kind == TokenKind::COMMENT) {
+        bool had = false;
+        const std::string text = withoutEval(t.text, had);
+        scored |= had;
+        if (text.empty() || (preamble && isSummary(text))) continue;
+        const std::string named = preamble ? "" : markedBest(text);
+        if (!named.empty()) {
+          best = named;
+          continue;
+        }
+        kept.push_back(had ? Token{TokenKind::COMMENT, text} : t);
+        continue;
+      }
+      if (depth == 0 && t.kind == TokenKind::OPEN && !best.empty()) {
+        size_t first = i + 1;
+        while (first < tokens.size() && tokens[first].kind == TokenKind::MOVE_NUMBER) ++first;
+        if (first < tokens.size() && tokens[first].kind == TokenKind::SYMBOL && tokens[first].text == best)
+          bestVariation = kept.size();
+      }
+      if (t.kind == TokenKind::OPEN) ++depth;
+      if (t.kind == TokenKind::CLOSE) --depth;
+      kept.push_back(t);
+      if (depth == 0 && bestVariation != std::string::npos && bestEnd <= bestVariation) bestEnd = kept.size();
+    }
+    if (bestVariation != std::string::npos)
+      kept.erase(kept.begin() + long(bestVariation), kept.begin() + long(bestEnd));
+    tokens = kept;
+  };
+  clean(game.preamble, true);
+  for (Ply& p : game.plies) clean(p.following, false);
+  if (!scored) return;
+  for (Ply& p : game.plies) {
+    std::vector<int> nags;
+    for (int nag : p.nags)
+      if (nag != 2 && nag != 4 && nag != 6) nags.push_back(nag);
+    p.nags = nags;
+  }
 }
 
 }  // namespace
@@ -346,8 +525,12 @@ std::string fenAfter(const Game& game, size_t plies) {
   // The start position was read once already: it is accepted quietly.
   match::GameState keeper;
   if (!match::startGame(keeper, game.startFen)) return game.startFen;
-  for (size_t k = 0; k < plies && k < game.plies.size(); ++k)
-    match::playMove(keeper, game.plies[k].uci, nullptr);
+  for (size_t k = 0; k < plies && k < game.plies.size(); ++k) {
+    if (game.plies[k].uci.empty())
+      match::startGame(keeper, game.plies[k].nullFen);
+    else
+      match::playMove(keeper, game.plies[k].uci, nullptr);
+  }
   return match::currentFen(keeper);
 }
 
@@ -360,10 +543,13 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
     return false;
   }
 
-  // Step 1. The start position: the FEN tag's, else the usual one.
+  // Step 1. The start position: the FEN tag's, else the usual one; a game
+  // of another variant is refused by name.
   match::GameState keeper;
   const std::string fenTag = game.tag("FEN");
   std::string fen = fenTag.empty() ? std::string(START_FEN) : match::normalizeFen(fenTag);
+  error = variantRefusal(game.tag("Variant"), fen);
+  if (!error.empty()) return false;
   std::string said;
   if (fen.empty() || !startQuietly(keeper, fen, said)) {
     error = "bad FEN tag \"" + fenTag + "\"" + (said.empty() ? "" : " (" + said + ")");
@@ -379,6 +565,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
   // it is.
   int depth = 0;
   bool resultSeen = false;
+  size_t linePlies = 0;  // since the start or the last null move
   const auto keep = [&game](const Token& t) {
     (game.plies.empty() ? game.preamble : game.plies.back().following).push_back(t);
   };
@@ -400,6 +587,31 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
           error = where + ": the game is already over";
           return false;
         }
+        // A null move ("--", or ChessBase's "Z0"): the same position with the
+        // other side to move, set up anew, from which the engine is sent the
+        // moves after it.
+        if (t.text == "--" || t.text == "Z0") {
+          computeAttacks();
+          const bool inCheck = board.side == WHITE
+                                   ? (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0
+                                   : (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
+          if (inCheck) {
+            error = where + ": a null move while in check";
+            return false;
+          }
+          Ply p;
+          p.san = "--";
+          p.nullFen = nullMoveFen(match::currentFen(keeper));
+          std::string refused;
+          if (!startQuietly(keeper, p.nullFen, refused)) {
+            error = where + ": the position after the null move is refused (" + refused + ")";
+            return false;
+          }
+          game.plies.push_back(p);
+          game.anchorFens.push_back(p.nullFen);
+          linePlies = 0;
+          break;
+        }
         std::string why;
         const std::string uci = findMove(keeper, t.text, why);
         if (uci.empty()) {
@@ -410,7 +622,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         p.uci = uci;
         match::playMove(keeper, uci, &p.san);
         game.plies.push_back(p);
-        if (game.plies.size() % match::PositionLine::ANCHOR_PLIES == 0)
+        if (++linePlies % match::PositionLine::ANCHOR_PLIES == 0)
           game.anchorFens.push_back(match::currentFen(keeper));
         break;
       }
@@ -450,6 +662,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
     return false;
   }
   if (!resultSeen && !game.tag("Result").empty()) game.result = game.tag("Result");
+  dropEarlierAnalysis(game);
   const match::Ending ending = match::gameEnding(keeper);
   game.endsInMate = ending.reason == "White mates" || ending.reason == "Black mates";
   game.endsInStalemate = ending.reason == "Stalemate";

@@ -4,9 +4,10 @@
 // black to move, comments of both kinds, nested variations, NAGs, escape
 // lines, glued move numbers, long and non-ASCII comments, an en passant
 // square the rules library refuses and the engine takes, mate and
-// stalemate endings, an Annotator tag of the source), and refuses the same
-// games for the same reasons. Plus the number formatting that has to match
-// C's printf.
+// stalemate endings, an Annotator tag of the source, coordinate moves,
+// files annotated before by this annotator or lichess), and refuses the
+// same games for the same reasons (other variants, Chess960 among them).
+// Plus the number formatting that has to match C's printf.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { copyFileSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
@@ -40,6 +41,17 @@ export const FIXTURE = [
   '[Event "a move after mate"]\n\n1. f3 e5 2. g4 Qh4# 3. Kf2 0-1\n',
   '[Event "no marker before the next tags"]\n\n1. e4 e5\n\n[Event "next"]\n\n1. d4 d5 1/2-1/2\n',
   '[Event "a stray parenthesis"]\n\n1. e4 ) e5 *\n',
+  '[Event "a lichess export"]\n\n1. e4 { [%eval 0.17] [%clk 0:05:00] } 1... e5 { [%eval 0.2] [%clk 0:05:00] } 2. Qh5?! { [%eval -0.5] [%clk 0:04:58] } { Inaccuracy. Nf3 was best. } ( 2. Nf3 Nc6 ) 2... Nc6?? { [%eval #3] } { Blunder. g6 was best. } ( 2... g6 3. Qe2 ) 3. Bc4 $1 { [%eval #2] } 0-1\n',
+  '[Event "annotated before"]\n[Annotator "VESTRAL, depth 5"]\n\n{VESTRAL, depth 5. White: accuracy 64.6, inaccuracies 0, mistakes 0,\nblunders 1; Black: accuracy 98.3, inaccuracies 0, mistakes 0, blunders 0} {my intro} 1. e4\n{[%eval 0.03]} {[%clk 0:05:00]} 1... e5 {[%eval 0.16]} 2. Qh5 {[%eval -0.36]} (2. Nf3 {book})\n2... Nc6 {[%eval -0.43]} 3. Qxe5+ $4 $1 {[%eval -7.81]} {Blunder. Nc3 was best.} {oops} (3. Nc3\n{mine}) (3. Nc3 Nf6 4. Qg5) 3... Nxe5 {[%eval -7.84]} 0-1\n',
+  '[Event "a player\'s own marks and words"]\n\n{White: accuracy of a sort} 1. e4? {Mistake. I should have known} (1. d4) 1... e5?! {Blunder. d4 was best.} (1... c5) *\n',
+  '[Event "coordinate moves"]\n[Variant "Standard"]\n\n1. g1f3 g8f6 2. g2g3 g7g6 3. f1g2 f8g7 4. e1g1 e8g8 5. d2d4 *\n',
+  '[Event "a coordinate promotion"]\n[Variant "From Position"]\n[FEN "4k3/P7/8/8/8/8/8/4K1N1 w - - 0 1"]\n\n1. g1f3 e8d7 2. a7a8q *\n',
+  '[Event "null moves"]\n\n1. e4 -- 2. d4 Z0 3. c4 e5 4. -- exd4 *\n',
+  '[Event "a null move while in check"]\n\n1. e4 f6 2. Qh5+ -- *\n',
+  '[Event "another variant"]\n[Variant "Three-check"]\n\n1. e4 *\n',
+  '[Event "Chess960 by its tag"]\n[Variant "Fischerandom"]\n\n1. e4 *\n',
+  '[Event "Chess960 by its FEN"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w GEge - 0 1"]\n\n1. e4 *\n',
+  '[Event "Chess960 in X-FEN"]\n[FEN "bqnbrkrn/pppppppp/8/8/8/8/PPPPPPPP/BQNBRKRN w KQkq - 0 1"]\n\n1. e4 *\n',
   '[Event "truncated"]\n\n1. e4 e5 2. Nf3',
 ].join("\n");
 
@@ -125,6 +137,7 @@ describe("the page's annotator module against the command line's", { skip }, () 
     // The fixture is worth its name: marks and better lines were written.
     assert.match(out, /\$4 \{\[%eval [^\]]+\]\} \{Blunder\. \S+ was best\.\}/);
     assert.match(out, /\[%eval #-?\d+\]/);
+    assert.match(out, /2\.\.\. --\s\{\[%eval [^\]]+\]\}\s3\. c4/);
   });
 
   test("numbers are written as C's printf writes them", () => {

@@ -413,10 +413,14 @@ void worker(Pool& pool, Engine& engine, std::string go, long deadlineMs, long mo
     const size_t count = g.plies.size() + 1;
     task->results.resize(count);
     match::PositionLine position(g.fromStartPosition, g.startFen);
+    size_t anchor = 0;  // the next of g.anchorFens, taken in order
     for (size_t k = 0; k < count && error.empty(); ++k) {
-      if (k > 0) position.add(g.plies[k - 1].uci);
-      const size_t anchor = k / match::PositionLine::ANCHOR_PLIES;
-      if (position.wantsAnchor() && anchor < g.anchorFens.size()) position.anchor(g.anchorFens[anchor]);
+      // After a null move the commands start from the position it left.
+      if (k > 0 && g.plies[k - 1].uci.empty())
+        position = match::PositionLine(false, g.plies[k - 1].nullFen);
+      else if (k > 0)
+        position.add(g.plies[k - 1].uci);
+      if (position.wantsAnchor() && anchor < g.anchorFens.size()) position.anchor(g.anchorFens[anchor++]);
       // The final position of a mate or stalemate is not searched.
       if (k + 1 == count && (g.endsInMate || g.endsInStalemate)) continue;
       task->failedPly = k;
