@@ -129,7 +129,9 @@ export async function startGameAnalysis() {
     }
     const answer = new SearchAnswer();
     try {
-      engine.send("ucinewgame");
+      // One table for the game, as on the command line: a new game before
+      // its first position only.
+      if (k === 0) engine.send("ucinewgame");
       const best = await engine.go(commands[k], `go depth ${depth}`, (info) => answer.info(info));
       answer.bestmove(best && best.bestmove);
     } catch (e) {

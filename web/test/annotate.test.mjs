@@ -55,10 +55,11 @@ export const FIXTURE = [
   '[Event "truncated"]\n\n1. e4 e5 2. Nf3',
 ].join("\n");
 
-// The native engine's answer to one position, as the command line asks.
-async function search(engine, position, depth) {
+// The native engine's answer to one position, as the command line asks:
+// a new game before a game's first position only.
+async function search(engine, position, depth, first) {
   const from = engine.lines.length;
-  engine.send("ucinewgame");
+  if (first) engine.send("ucinewgame");
   engine.send(position);
   engine.send(`go depth ${depth}`);
   await engine.waitFor((l) => l.startsWith("bestmove"));
@@ -118,10 +119,10 @@ describe("the page's annotator module against the command line's", { skip }, () 
         continue;
       }
       const results = [];
-      for (const position of annotate.positionCommands(game)) {
+      for (const [k, position] of annotate.positionCommands(game).entries()) {
         const answer = new annotate.SearchAnswer();
         if (position) {
-          const lines = await search(engine, position, DEPTH);
+          const lines = await search(engine, position, DEPTH, k === 0);
           for (const line of lines) {
             const info = uci.parseInfo(line);
             if (info) answer.info(info);

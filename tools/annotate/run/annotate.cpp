@@ -292,13 +292,15 @@ bool startAndGreet(Engine& e, std::string& error) {
   return true;
 }
 
-// Reads the last scored info line and the best move of one search; the
-// engine is asked from a new game so that no table of an earlier search
-// changes the answer.
-bool searchPosition(Engine& e, const std::string& position, const std::string& go, long timeoutMs,
-                    PositionResult& r, std::string& error) {
+// Reads the last scored info line and the best move of one search. The
+// first search of a game starts from a new game (newGame): the engine then
+// keeps what it learnt from one position of the game for the next, and
+// nothing from another game changes an answer, so that the output is the
+// same for every job count and shard.
+bool searchPosition(Engine& e, bool newGame, const std::string& position, const std::string& go,
+                    long timeoutMs, PositionResult& r, std::string& error) {
   r = PositionResult{};
-  if (!match::sendLine(e.process, "ucinewgame") || !match::sendLine(e.process, position) ||
+  if ((newGame && !match::sendLine(e.process, "ucinewgame")) || !match::sendLine(e.process, position) ||
       !match::sendLine(e.process, go)) {
     error = "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
     return false;
@@ -427,7 +429,7 @@ void worker(Pool& pool, Engine& engine, std::string go, long deadlineMs, long mo
       if (!engine.process.running && !startAndGreet(engine, error)) break;
       const long timeoutMs = deadlineFor(deadlineMs, movetimeMs, pool.longestSearchMs);
       const Clock::time_point started = Clock::now();
-      if (!searchPosition(engine, position.text(), go, timeoutMs, task->results[k], error)) {
+      if (!searchPosition(engine, k == 0, position.text(), go, timeoutMs, task->results[k], error)) {
         match::stopEngine(engine.process, false);
         break;
       }
