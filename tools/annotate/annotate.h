@@ -103,6 +103,9 @@ struct Game {
 // false with a one-line reason (naming the move) when it cannot be read.
 bool readGame(const RawGame& raw, Game& game, std::string& error);
 
+// The text without its leading and trailing blanks and line ends.
+std::string trim(const std::string& s);
+
 // "game 3 (White "A", Black "B", Event "E")" for messages.
 std::string gameLabel(int number, const std::vector<Tag>& tags);
 

@@ -18,14 +18,14 @@
 
 namespace annotate {
 
-namespace {
-
 std::string trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return "";
   const size_t b = s.find_last_not_of(" \t\r\n");
   return s.substr(a, b - a + 1);
 }
+
+namespace {
 
 bool isSymbolChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("+#=:-/_.", c) != nullptr;

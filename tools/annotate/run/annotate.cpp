@@ -134,13 +134,6 @@ bool parseCurve(const char* text, double& curve) {
   return true;
 }
 
-// The text without its leading and trailing blanks.
-std::string trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") + 1 - first);
-}
-
 // Whether standard error is a terminal (the progress line is for one).
 bool stderrIsTerminal() {
 #ifdef _WIN32
@@ -189,10 +182,10 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
         return usageError("bad curve (a number above 0 and at most 1, or lichess): " + std::string(v));
     } else if (a == "--option") {
       const char* equals = std::strchr(v, '=');
-      std::string name = equals ? trimmed(std::string(v, equals)) : "";
+      std::string name = equals ? trim(std::string(v, equals)) : "";
       if (name.empty() || name.find_first_of("\r\n") != std::string::npos || std::strpbrk(equals + 1, "\r\n"))
         return usageError("bad engine option (Name=Value): " + std::string(v));
-      o.engineOptions.emplace_back(name, trimmed(equals + 1));
+      o.engineOptions.emplace_back(name, trim(equals + 1));
     } else if (a == "--deadline") {
       if (!parseNumber(v, 1, 86400000, n)) return usageError("bad deadline: " + std::string(v));
       o.deadlineMs = n;
@@ -237,7 +230,7 @@ struct Engine {
 std::string optionName(const std::string& line) {
   if (line.rfind("option name ", 0) != 0) return "";
   const size_t type = line.find(" type ", 12);
-  return trimmed(line.substr(12, type == std::string::npos ? std::string::npos : type - 12));
+  return trim(line.substr(12, type == std::string::npos ? std::string::npos : type - 12));
 }
 
 // Whether two option names are the same; UCI compares them without case.
@@ -292,6 +285,11 @@ bool startAndGreet(Engine& e, std::string& error) {
   return true;
 }
 
+// The message for an engine that ended in the middle of a search.
+std::string engineStopped(Engine& e) {
+  return "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
+}
+
 // Reads the last scored info line and the best move of one search. The
 // first search of a game starts from a new game (newGame): the engine then
 // keeps what it learnt from one position of the game for the next, and
@@ -302,7 +300,7 @@ bool searchPosition(Engine& e, bool newGame, const std::string& position, const 
   r = PositionResult{};
   if ((newGame && !match::sendLine(e.process, "ucinewgame")) || !match::sendLine(e.process, position) ||
       !match::sendLine(e.process, go)) {
-    error = "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
+    error = engineStopped(e);
     return false;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -311,10 +309,9 @@ bool searchPosition(Engine& e, bool newGame, const std::string& position, const 
   for (;;) {
     const match::ReadStatus s = match::readLine(e.process, deadline, line);
     if (s != match::ReadStatus::LINE) {
-      error = s == match::ReadStatus::END
-                  ? "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")"
-                  : "the engine " + e.command + " gave no bestmove within " + std::to_string(timeoutMs) +
-                        " ms; it was stopped";
+      error = s == match::ReadStatus::END ? engineStopped(e)
+                                          : "the engine " + e.command + " gave no bestmove within " +
+                                                std::to_string(timeoutMs) + " ms; it was stopped";
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
