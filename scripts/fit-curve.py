@@ -48,7 +48,7 @@ def samples(path):
     """(game, ply, clamped centipawns, White's result) for every scored move."""
     out = []
     for number, (tags, body) in enumerate(games(path)):
-        if tags.get("Termination", "normal") != "normal":
+        if tags.get("Termination", "normal").lower() != "normal":
             continue
         result = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}.get(tags["Result"])
         if result is None:
@@ -77,6 +77,29 @@ def fit(data):
     for _ in range(100):
         a, b = hi - (hi - lo) * 0.618, lo + (hi - lo) * 0.618
         if log_loss(a, data) < log_loss(b, data):
+            hi = b
+        else:
+            lo = a
+    return (lo + hi) / 2
+
+
+def win_points(k, cp):
+    return 100.0 * expected(k, cp)
+
+
+def rms(k, pairs, reference_k):
+    """The root-mean-square difference, in points of winning chance, between
+    vestral's scores on curve k and the reference's on its own curve."""
+    total = sum((win_points(k, a[2]) - win_points(reference_k, b[2])) ** 2 for a, b in pairs)
+    return math.sqrt(total / len(pairs))
+
+
+def match(pairs, reference_k):
+    """The k of least rms (golden-section search)."""
+    lo, hi = 1e-5, 0.05
+    for _ in range(100):
+        a, b = hi - (hi - lo) * 0.618, lo + (hi - lo) * 0.618
+        if rms(a, pairs, reference_k) < rms(b, pairs, reference_k):
             hi = b
         else:
             lo = a
@@ -112,8 +135,17 @@ def main():
     mine = [s for s in mine if (s[0], s[1]) in keys]
     theirs = [s for s in theirs if (s[0], s[1]) in keys]
     k_mine, k_theirs = report("vestral", mine), report("reference", theirs)
-    print(f"scale: vestral's constant / the reference's = {k_mine / k_theirs:.3f}; "
+    print(f"scale by outcomes: vestral's constant / the reference's = {k_mine / k_theirs:.3f}; "
           f"vestral's curve: {reference_k:.8f} * {k_mine / k_theirs:.3f} = {reference_k * k_mine / k_theirs:.6f}")
+    # The same positions compared directly: the k whose winning chances of
+    # vestral's scores come closest (least squares, in points) to those the
+    # reference's curve gives the reference's scores. Unlike the fit to the
+    # outcomes, this is not flattened by the noise of the noisier engine.
+    pairs = list(zip(sorted(mine), sorted(theirs)))
+    k_match = match(pairs, reference_k)
+    print(f"scale by positions: vestral's curve {k_match:.6f} = {reference_k:.8f} * {k_match / reference_k:.3f} "
+          f"(mean difference {rms(k_match, pairs, reference_k):.2f} points; with the reference's constant "
+          f"{rms(reference_k, pairs, reference_k):.2f})")
 
 
 main()
