@@ -143,9 +143,18 @@ std::string findMove(const BoardLine& game, const std::string& san, std::string&
 }
 
 // Sets up a FEN on the board line, keeping the engine's diagnostic (which
-// it prints on standard output) out of the annotated output.
+// it prints on standard output) out of the annotated output: caught by the
+// program's own catch when it has one, else in a temporary file put in
+// place of standard output.
 bool startQuietly(BoardLine& game, const std::string& fen, std::string& said) {
   std::fflush(stdout);
+  if (outputCatch.begin && outputCatch.end) {
+    outputCatch.begin();
+    const bool ok = startLine(game, fen);
+    std::fflush(stdout);
+    said = trim(outputCatch.end());
+    return ok;
+  }
   FILE* capture = std::tmpfile();
   const int saved = capture ? dup(1) : -1;
   if (saved >= 0) dup2(fileno(capture), 1);
@@ -339,6 +348,8 @@ void dropEarlierAnalysis(Game& game) {
 }
 
 }  // namespace
+
+OutputCatch outputCatch;
 
 // ---------------------------------------------------------------------------
 // Tokens and games

@@ -138,6 +138,16 @@ struct Game {
   std::string tag(const std::string& name) const;
 };
 
+// How the reader keeps the engine's set-up diagnostic for its message:
+// by default standard output goes to a temporary file meanwhile; a program
+// whose standard output cannot be put elsewhere (the page's module, whose
+// output is its JavaScript's) sets both to catch it itself.
+struct OutputCatch {
+  void (*begin)() = nullptr;
+  std::string (*end)() = nullptr;  // what was printed since begin
+};
+extern OutputCatch outputCatch;
+
 // Checks a raw game's main line on the engine's board and builds the game;
 // false with a one-line reason (naming the move) when it cannot be read.
 bool readGame(const RawGame& raw, Game& game, std::string& error);
