@@ -628,8 +628,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         p.uci = uci;
         playLine(keeper, uci, &p.san);
         game.plies.push_back(p);
-        if (++linePlies % PositionLine::ANCHOR_PLIES == 0)
-          game.anchorFens.push_back(lineFen(keeper));
+        if (++linePlies % PositionLine::ANCHOR_PLIES == 0) game.anchorFens.push_back(lineFen(keeper));
         break;
       }
       case TokenKind::COMMENT:

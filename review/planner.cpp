@@ -59,7 +59,6 @@ GameReview::GameReview(const Game& game, const ReviewSettings& settings)
   if (anchor_ < game_.anchorFens.size() && line_.wantsAnchor()) line_.anchor(game_.anchorFens[anchor_++]);
 }
 
-
 // The position command walks forward only: after a null move it starts
 // again from the position the null move left, and every ANCHOR_PLIES plies
 // it takes the game's next anchor, as the reader recorded them.

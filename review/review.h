@@ -232,7 +232,7 @@ struct Judgement {
   std::vector<bool> hasScore;  // false after a mating move
   std::vector<Mark> marks;
   std::vector<std::vector<std::string>> betterLines;  // SAN, from the position before the ply
-  std::vector<double> losses;                         // the mover's loss of winning chance (0 for a null move)
+  std::vector<double> losses;  // the mover's loss of winning chance (0 for a null move)
   SideSummary white, black;
 };
 
@@ -317,17 +317,17 @@ class GameReview {
   const Game& game_;
   ReviewSettings settings_;
   std::vector<PositionResult> results_;
-  size_t firstPass_ = 0;             // positions of the first pass
-  size_t nextFirst_ = 0;             // the next ply of the first pass
-  std::vector<size_t> second_;       // the second look's plies, in order
-  size_t nextSecond_ = 0;            // the next of second_
+  size_t firstPass_ = 0;        // positions of the first pass
+  size_t nextFirst_ = 0;        // the next ply of the first pass
+  std::vector<size_t> second_;  // the second look's plies, in order
+  size_t nextSecond_ = 0;       // the next of second_
   bool secondPlanned_ = false;
   bool anyRequest_ = false;
   size_t pending_ = 0;  // the ply of the request last returned
   size_t answered_ = 0;
   PositionLine line_;
-  size_t lineAt_ = 0;   // the ply of line_'s command
-  size_t anchor_ = 0;   // the next of the game's anchorFens
+  size_t lineAt_ = 0;  // the ply of line_'s command
+  size_t anchor_ = 0;  // the next of the game's anchorFens
 };
 
 // Reads an engine's output for one search into a PositionResult: the

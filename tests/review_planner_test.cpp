@@ -88,7 +88,7 @@ TEST(ReviewPlanner, EveryPositionInOrderWithOneNewGame) {
   ReviewSettings settings;
   const Outcome run = review(game, settings, SHORT_SCRIPT);
   EXPECT_EQ(summary(run), (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12",
-                                                     "3 go depth 12", "4 go depth 12", "5 go depth 12"}));
+                                                    "3 go depth 12", "4 go depth 12", "5 go depth 12"}));
   EXPECT_EQ(run.requests[0].position, "position startpos");
   EXPECT_EQ(run.requests[3].position, "position startpos moves e2e4 e7e5 g1f3");
   EXPECT_EQ(run.judgement.marks[2], Mark::INACCURACY);
@@ -113,10 +113,10 @@ TEST(ReviewPlanner, TheSecondLookSearchesAroundTheMovesNearAMarkAndReplacesTheir
   settings.secondLookBand = 2;
   settings.secondLookExtraDepth = 4;
   const Outcome run = review(game, settings, SHORT_SCRIPT);
-  EXPECT_EQ(summary(run), (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12",
-                                                     "3 go depth 12", "4 go depth 12", "5 go depth 12",
-                                                     "again 2 go depth 16", "again 3 go depth 16",
-                                                     "again 4 go depth 16"}));
+  EXPECT_EQ(summary(run),
+            (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12", "3 go depth 12",
+                                      "4 go depth 12", "5 go depth 12", "again 2 go depth 16",
+                                      "again 3 go depth 16", "again 4 go depth 16"}));
   EXPECT_EQ(run.requests[7].position, "position startpos moves e2e4 e7e5 g1f3");
   EXPECT_EQ(run.results[3].value, 0);
   // Judged again from the second answers: Nf3 lost 1.8 points only.
@@ -142,9 +142,9 @@ TEST(ReviewPlanner, ANullMoveIsNeverLookedAtAgainAndItsPositionsStartFromTheFen)
   // e4 loses 9 points; the null move "loses" 55 for Black; d4 nothing.
   const Script script = {{{0, 0}, {1, 100}, {2, 900}, {3, -900}}, {}};
   const Outcome run = review(game, settings, script);
-  EXPECT_EQ(summary(run), (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12",
-                                                     "3 go depth 12", "again 0 go depth 14",
-                                                     "again 1 go depth 14"}));
+  EXPECT_EQ(summary(run),
+            (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12", "3 go depth 12",
+                                      "again 0 go depth 14", "again 1 go depth 14"}));
   EXPECT_EQ(run.requests[2].position, "position fen " + game.plies[1].nullFen);
   EXPECT_EQ(run.requests[3].position, "position fen " + game.plies[1].nullFen + " moves d2d4");
 }
@@ -155,14 +155,15 @@ TEST(ReviewPlanner, TheFinalPositionOfAMateOrStalemateIsNeverSearched) {
   settings.secondLookBand = 4;
   settings.secondLookExtraDepth = 1;
   const Outcome mated = review(mate, settings, Script{{{0, 0}, {1, 0}, {2, 0}, {3, 30000 - 1}}, {}});
-  EXPECT_EQ(summary(mated), (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12",
-                                                       "3 go depth 12", "again 2 go depth 13",
-                                                       "again 3 go depth 13"}));
+  EXPECT_EQ(summary(mated),
+            (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12", "3 go depth 12",
+                                      "again 2 go depth 13", "again 3 go depth 13"}));
 
   // Stalemating a won game loses it all: only the position before is looked at again.
   const Game stalemate =
       readOne("[FEN \"k7/8/8/8/8/8/5Q2/6K1 w - - 0 1\"]\n\n1. Kg2 Kb7 2. Kg3 Ka8 3. Qb6 1/2-1/2\n");
-  const Outcome drawn = review(stalemate, settings, Script{{{0, 900}, {1, -900}, {2, 900}, {3, -900}, {4, 900}}, {}});
+  const Outcome drawn =
+      review(stalemate, settings, Script{{{0, 900}, {1, -900}, {2, 900}, {3, -900}, {4, 900}}, {}});
   ASSERT_EQ(drawn.requests.size(), 6u);
   EXPECT_EQ(summary(drawn).back(), "again 4 go depth 13");
 }
@@ -180,18 +181,34 @@ TEST(ReviewPlanner, TheAnswerReaderKeepsTheLastExactScoreOfTheFirstLine) {
   const Case cases[] = {
       {"last exact",
        {"info depth 1 score cp 10 pv e2e4", "info depth 2 score cp 30 pv d2d4 d7d5", "bestmove d2d4"},
-       S::DONE, 30, false, "d2d4", "d2d4"},
+       S::DONE,
+       30,
+       false,
+       "d2d4",
+       "d2d4"},
       {"a bound after an exact score",
        {"info depth 2 score cp 30 pv d2d4", "info depth 3 score cp 80 lowerbound pv c2c4", "bestmove c2c4"},
-       S::DONE, 30, false, "c2c4", "d2d4"},
+       S::DONE,
+       30,
+       false,
+       "c2c4",
+       "d2d4"},
       {"bounds until an exact one",
        {"info depth 3 score cp 80 upperbound pv c2c4", "info depth 3 score cp 60 lowerbound pv g1f3",
         "bestmove g1f3"},
-       S::DONE, 60, false, "g1f3", "g1f3"},
+       S::DONE,
+       60,
+       false,
+       "g1f3",
+       "g1f3"},
       {"multipv 2 ignored",
        {"info depth 3 multipv 1 score mate 2 pv h5f7", "info depth 3 multipv 2 score cp -50 pv a2a3",
         "bestmove h5f7"},
-       S::DONE, 2, true, "h5f7", "h5f7"},
+       S::DONE,
+       2,
+       true,
+       "h5f7",
+       "h5f7"},
       {"no move", {"info depth 0 score mate 0", "bestmove (none)"}, S::DONE, 0, true, "", ""},
       {"0000", {"info depth 0 score cp 0", "bestmove 0000"}, S::DONE, 0, false, "", ""},
       {"info string and no score", {"info string score cp 5", "bestmove e2e4"}, S::FAILED, 0, false, "", ""},

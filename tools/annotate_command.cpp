@@ -628,7 +628,8 @@ int run(int argc, char** argv) {
       line += figure;
       if (total >= 0 && rate > 0 && gamesRead > 0) {
         const double perGame = double(positionsQueued) / double(gamesRead);
-        const double left = double(std::max(0L, positionsQueued - done)) + double(total - gamesRead) * perGame;
+        const double left =
+            double(std::max(0L, positionsQueued - done)) + double(total - gamesRead) * perGame;
         line += ", " + clockText(left / rate) + " left";
       }
       std::fprintf(stderr, "\r%s\033[K", line.c_str());

@@ -44,7 +44,8 @@ std::string boolean(bool b) { return b ? "true" : "false"; }
 std::string tagsJson(const std::vector<Tag>& tags) {
   std::string out = "[";
   for (const Tag& t : tags)
-    out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + quoted(t.name) + ",\"value\":" + quoted(t.value) + "}";
+    out += std::string(out.size() > 1 ? "," : "") + "{\"name\":" + quoted(t.name) +
+           ",\"value\":" + quoted(t.value) + "}";
   return out + "]";
 }
 
@@ -55,16 +56,17 @@ std::string scoreJson(const Score& s) {
 std::string sideJson(const SideSummary& s) {
   char accuracy[32];
   std::snprintf(accuracy, sizeof accuracy, "%.1f", s.accuracy);
-  return "{\"accuracy\":" + std::string(s.accuracy < 0 ? "-1" : accuracy) + ",\"accuracyText\":" +
-         quoted(s.accuracy < 0 ? "" : accuracy) + ",\"inaccuracies\":" + std::to_string(s.inaccuracies) +
+  return "{\"accuracy\":" + std::string(s.accuracy < 0 ? "-1" : accuracy) +
+         ",\"accuracyText\":" + quoted(s.accuracy < 0 ? "" : accuracy) +
+         ",\"inaccuracies\":" + std::to_string(s.inaccuracies) +
          ",\"mistakes\":" + std::to_string(s.mistakes) + ",\"blunders\":" + std::to_string(s.blunders) + "}";
 }
 
 std::string resultJson(const PositionResult& r) {
   std::string pv = "[";
   for (const std::string& m : r.pv) pv += (pv.size() > 1 ? "," : "") + quoted(m);
-  return "{\"mate\":" + boolean(r.mate) + ",\"value\":" + std::to_string(r.value) + ",\"best\":" + quoted(r.best) +
-         ",\"pv\":" + pv + "]}";
+  return "{\"mate\":" + boolean(r.mate) + ",\"value\":" + std::to_string(r.value) +
+         ",\"best\":" + quoted(r.best) + ",\"pv\":" + pv + "]}";
 }
 
 // What the page holds: the games of its text, the game read, its review
@@ -157,19 +159,20 @@ EMSCRIPTEN_KEEPALIVE const char* review_read(int index) {
   std::string error;
   if (!readGame(raw, *p.game, error)) {
     p.game.reset();
-    return reply("{\"label\":" + quoted(gameLabel(raw.number, raw.tags)) + ",\"error\":" + quoted(error) + "}");
+    return reply("{\"label\":" + quoted(gameLabel(raw.number, raw.tags)) + ",\"error\":" + quoted(error) +
+                 "}");
   }
   const Game& g = *p.game;
   std::string plies = "[";
   for (const Ply& ply : g.plies)
-    plies += std::string(plies.size() > 1 ? "," : "") + "{\"san\":" + quoted(ply.san) + ",\"uci\":" + quoted(ply.uci) +
-             ",\"nullFen\":" + quoted(ply.nullFen) + "}";
-  return reply("{\"label\":" + quoted(gameLabel(g.number, g.tags)) + ",\"game\":{\"number\":" +
-               std::to_string(g.number) + ",\"tags\":" + tagsJson(g.tags) + ",\"startFen\":" + quoted(g.startFen) +
-               ",\"startFullmove\":" + std::to_string(g.startFullmove) + ",\"blackStarted\":" +
-               boolean(g.blackStarted) + ",\"result\":" + quoted(g.result) + ",\"endsInMate\":" +
-               boolean(g.endsInMate) + ",\"endsInStalemate\":" + boolean(g.endsInStalemate) +
-               ",\"plies\":" + plies + "]}}");
+    plies += std::string(plies.size() > 1 ? "," : "") + "{\"san\":" + quoted(ply.san) +
+             ",\"uci\":" + quoted(ply.uci) + ",\"nullFen\":" + quoted(ply.nullFen) + "}";
+  return reply("{\"label\":" + quoted(gameLabel(g.number, g.tags)) +
+               ",\"game\":{\"number\":" + std::to_string(g.number) + ",\"tags\":" + tagsJson(g.tags) +
+               ",\"startFen\":" + quoted(g.startFen) + ",\"startFullmove\":" +
+               std::to_string(g.startFullmove) + ",\"blackStarted\":" + boolean(g.blackStarted) +
+               ",\"result\":" + quoted(g.result) + ",\"endsInMate\":" + boolean(g.endsInMate) +
+               ",\"endsInStalemate\":" + boolean(g.endsInStalemate) + ",\"plies\":" + plies + "]}}");
 }
 
 // A review of the game read, with these limits (one of movetime, nodes,
