@@ -1,8 +1,8 @@
-// The review's game keeping on the engine's one global board: a start
-// position set up with the engine's own set-up check, the legal moves from
-// the engine's move lists, a move played with its SAN, and the FEN of the
-// position reached. Only what the reader, the judge and the writer need:
-// the game's endings beyond mate and stalemate are not the review's
+// The review's board line, a game kept on the engine's one global board: a
+// start position set up with the engine's own set-up check, the legal
+// moves from the engine's move lists, a move played with its SAN, and the
+// FEN of the position reached. Only what the reader, the judge and the
+// writer need: the endings beyond mate and stalemate are not the review's
 // concern.
 #include <cstring>
 #include <sstream>
