@@ -1,7 +1,8 @@
 #!/bin/sh
 # Lays out the page in the output directory: the page's own files, the
-# engine's WebAssembly build with the review module, and the two packages it uses (installed from
-# package-lock.json by npm ci when missing or out of date).
+# engine's WebAssembly build with the review module, and the two packages
+# it uses (installed from package-lock.json by npm ci when missing or out
+# of date).
 #   web/build.sh <wasm build directory> <output directory> [<SIMD build directory>]
 # The SIMD build's programs go beside the plain ones as vestral-simd.wasm
 # and vestral-tools-simd.wasm; the two builds must share their JavaScript.
