@@ -312,8 +312,8 @@ identity-check: dist
 identity-record: release
 	@$(RELEASE)/vestral-identity record $(IDENTITY_TABLE)
 
-# The browser front end: the engine and vestral-tools built by Emscripten
-# (build/wasm), laid out with the page from web/ in build/web. web-serve
+# The browser front end: the engine, vestral-tools and the review module
+# of "Analyse a game" built by Emscripten (build/wasm), laid out with the page from web/ in build/web. web-serve
 # serves it at http://127.0.0.1:$(WEB_PORT)/ with the cross-origin isolation
 # headers. web-test runs the WebAssembly engine under Node.js (bench
 # signature, a UCI session), then the page in headless Chromium when the
@@ -329,7 +329,7 @@ web: export NODE_PATH := /usr/share/nodejs
 web:
 	@sh scripts/ensure-deps.sh web
 	@$(call configure,$(WASM_BUILD),-DCMAKE_BUILD_TYPE=Release -DVESTRAL_TESTS=OFF,emcmake)
-	@$(call build,$(WASM_BUILD),vestral vestral-tools)
+	@$(call build,$(WASM_BUILD),vestral vestral-tools vestral-review)
 	@$(call configure,$(WASM_BUILD)-simd,-DCMAKE_BUILD_TYPE=Release -DVESTRAL_TESTS=OFF -DVESTRAL_WASM_SIMD=ON,emcmake)
 	@$(call build,$(WASM_BUILD)-simd,vestral vestral-tools)
 	@sh web/build.sh $(WASM_BUILD) $(WEB_OUT) $(WASM_BUILD)-simd

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "tools/annotate/annotate.h"
+#include "review/review.h"
 
 using namespace annotate;
 

@@ -17,7 +17,7 @@
 
 #include "docs_test_util.h"
 #include "engine_test_util.h"
-#include "tools/annotate/annotate.h"
+#include "review/review.h"
 
 namespace {
 

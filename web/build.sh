@@ -1,7 +1,8 @@
 #!/bin/sh
 # Lays out the page in the output directory: the page's own files, the
-# engine's WebAssembly build, and the two packages it uses (installed from
-# package-lock.json by npm ci when missing or out of date).
+# engine's WebAssembly build with the review module, and the two packages
+# it uses (installed from package-lock.json by npm ci when missing or out
+# of date).
 #   web/build.sh <wasm build directory> <output directory> [<SIMD build directory>]
 # The SIMD build's programs go beside the plain ones as vestral-simd.wasm
 # and vestral-tools-simd.wasm; the two builds must share their JavaScript.
@@ -10,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 wasm=$1
 out=$2
 simd=$3
-[ -f "$wasm/vestral.wasm" ] && [ -f "$wasm/vestral-tools.wasm" ] || { echo "web/build.sh: no WebAssembly build in $wasm" >&2; exit 1; }
+[ -f "$wasm/vestral.wasm" ] && [ -f "$wasm/vestral-tools.wasm" ] && [ -f "$wasm/vestral-review.wasm" ] || { echo "web/build.sh: no WebAssembly build in $wasm" >&2; exit 1; }
 if [ -n "$simd" ]; then
   for p in vestral vestral-tools; do
     cmp -s "$wasm/$p.js" "$simd/$p.js" || { echo "web/build.sh: $simd/$p.js is not the plain build's" >&2; exit 1; }
@@ -25,6 +26,7 @@ rm -rf "$out/vendor"
 mkdir -p "$out/vendor/cm-chessboard"
 cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$out/"
 cp "$wasm"/vestral.js "$wasm"/vestral.wasm "$wasm"/vestral-tools.js "$wasm"/vestral-tools.wasm "$out/"
+cp "$wasm"/vestral-review.js "$wasm"/vestral-review.wasm "$out/"
 rm -f "$out/vestral-simd.wasm" "$out/vestral-tools-simd.wasm"
 if [ -n "$simd" ]; then
   cp "$simd/vestral.wasm" "$out/vestral-simd.wasm"

@@ -1,13 +1,15 @@
 // "Analyse a game": a PGN pasted, opened from a file or taken from the
-// board's game; every position of its main line searched in the page's
-// engine to a fixed depth, each from a new game as the command line
-// annotator does, with a progress bar and Stop; the game then on the board
-// with its marks in the move list and its scores on the clickable plot;
-// each side's accuracy, the marked moves with the better line, and the
-// annotated PGN to copy or download. The reading, judging and writing are
-// annotate.js's; this module drives the engine and draws its own panel.
+// board's game; its positions searched in the page's engine as the review
+// plans them (every main-line position in order with one table for the
+// game, then the second look's when it is on), with a progress bar and
+// Stop; the game then on the board with its marks in the move list, the
+// better move as an arrow, and its scores on the clickable plot; each
+// side's accuracy, the marked moves with the better line, and the
+// annotated PGN to copy or download. The reading, planning, judging and
+// writing are the command line annotator's own, in WebAssembly
+// (review.js); this module runs the engine and draws its own panel.
 import { Chess } from "./vendor/chess.js";
-import { blackMoves, fixed, gameLabel, judgeGame, positionCommands, readGame, SearchAnswer, splitGames, writeGame } from "./annotate.js";
+import { loadReview } from "./review.js";
 import { scoreFraction, whiteScore } from "./uci.js";
 import { analysis, page, play, record, resetRecord, review, reviewPlot } from "./state.js";
 
@@ -35,17 +37,37 @@ const run = { token: 0, game: null, results: [], done: 0, total: 0, pgn: "", jud
 let games = [];
 let parsedText = null;
 
+// The review module, loaded with the page's first use of it.
+let reviewer = null;
+const reviewReady = () =>
+  loadReview().then((r) => {
+    reviewer = r;
+    return r;
+  });
+
+// The marks as the page shows them, by the review's number (1 to 3).
+const MARKS = [null, { name: "Inaccuracy", symbol: "?!", kind: "inaccuracy" }, { name: "Mistake", symbol: "?", kind: "mistake" }, { name: "Blunder", symbol: "??", kind: "blunder" }];
+
+const tagOf = (game, name) => (game.tags.find((t) => t.name === name) || { value: "" }).value;
+
+// Whether Black makes the move of ply k of the game.
+const blackMoves = (game, k) => (k + (game.blackStarted ? 1 : 0)) % 2 === 1;
+
 // Splits the box's text into games and offers them in the choice (the
 // chosen one stays chosen while the text is the same).
 function parseBox() {
+  if (!reviewer) {
+    reviewReady().then(parseBox, () => {});
+    return;
+  }
   const text = $("review-pgn").value;
   const select = $("review-choice");
   const chosen = text === parsedText ? Number(select.value) || 0 : 0;
   parsedText = text;
-  games = splitGames(text);
+  games = reviewer.split(text);
   select.textContent = "";
   games.forEach((raw, i) => {
-    const tag = (name) => (raw.tags.find((t) => t.name === name) || { value: "" }).value;
+    const tag = (name) => tagOf(raw, name);
     const players = tag("White") || tag("Black") ? `${tag("White") || "?"} – ${tag("Black") || "?"}` : "no players named";
     const extra = [tag("Event"), tag("Result")].filter(Boolean).join(", ");
     select.appendChild(Object.assign(document.createElement("option"), { value: String(i), textContent: `${i + 1}. ${players}${extra ? ` (${extra})` : ""}` }));
@@ -62,59 +84,95 @@ function headersOf(game) {
   return headers;
 }
 
-// Puts the game on the board as the game record (a new start position and
-// its moves) and the plot's data beside it.
-function loadRecord(game) {
-  resetRecord(game.chessFen, headersOf(game));
-  play.result = null;
-  const chess = new Chess(game.chessFen);
-  for (const p of game.plies) {
-    const move = chess.move({ from: p.from, to: p.to, promotion: p.promotion });
-    record.moves.push({ san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score: null });
+// The game's start for chess.js: the reader's FEN, without an en passant
+// square chess.js refuses (one on the wrong rank for the side to move,
+// which the engine takes and can never use); null when chess.js refuses
+// the position anyway.
+function chessStart(fen) {
+  for (const candidate of [fen, fen.split(" ").map((f, i) => (i === 3 ? "-" : f)).join(" ")]) {
+    try {
+      return new Chess(candidate).fen();
+    } catch {
+      // the next candidate
+    }
   }
+  return null;
+}
+
+// Puts the game on the board as the game record (a new start position and
+// its moves, a null move as chess.js plays it) and the plot's data beside
+// it; false when chess.js cannot play it.
+function loadRecord(game, start) {
+  const chess = new Chess(start);
+  const moves = [];
+  try {
+    for (const p of game.plies) {
+      if (!p.uci) {
+        const move = chess.move("--");
+        moves.push({ san: move.san, lan: "--", fen: chess.fen(), score: null });
+        continue;
+      }
+      const move = chess.move({ from: p.uci.slice(0, 2), to: p.uci.slice(2, 4), promotion: p.uci[4] });
+      moves.push({ san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score: null });
+    }
+  } catch {
+    return false;
+  }
+  const headers = {};
+  for (const t of game.tags) if (!["SetUp", "FEN", "Result"].includes(t.name)) headers[t.name] = t.value;
+  resetRecord(start, headers);
+  play.result = null;
+  record.moves.push(...moves);
   record.view = 0;
   const length = game.plies.length + 1;
   review.plot = { moves: [...record.moves], scores: new Array(length).fill(null), marks: new Array(length).fill(null), known: 0 };
+  return true;
 }
 
-// The plot's entry of a position from its answer (White's view).
+// The plot's entry of a position from its answer (side to move's view).
 function plotScore(game, k, result) {
   const score = result.mate ? { mate: result.value } : { cp: result.value };
   return scoreFraction(whiteScore(score, blackMoves(game, k) ? "b" : "w"));
 }
 
-// Analyse: reads the chosen game, loads it on the board, and searches its
-// positions one by one; a Stop, a new run or an engine failure ends it.
+// Analyse: reads the chosen game, loads it on the board, and runs the
+// searches the review plans one by one, the engine's lines going back to
+// it; a Stop, a new run or an engine failure ends it.
 export async function startGameAnalysis() {
   if (review.running || !page.engineReady || play.active) return;
+  try {
+    await reviewReady();
+  } catch (e) {
+    run.message = `The review module did not load (${e.message}).`;
+    renderGameAnalysis();
+    return;
+  }
   parseBox();
-  const raw = games[Number($("review-choice").value) || 0];
+  const index = Number($("review-choice").value) || 0;
   // A game that cannot be read leaves the last run's result as it was.
-  if (!raw) {
+  if (!games[index]) {
     run.message = $("review-pgn").value.trim() ? "No game found in this text." : "Paste a game in PGN first, open a file, or take the game just played.";
     renderGameAnalysis();
     return;
   }
-  const { game, error } = readGame(raw);
+  const { game, label, error } = reviewer.read(index);
   if (!game) {
-    run.message = `This PGN cannot be read: ${gameLabel(raw.number, raw.tags)}: ${error}.`;
+    run.message = `This PGN cannot be read: ${label}: ${error}.`;
     renderGameAnalysis();
     return;
   }
-  // The board's game record holds moves only: a game that passes a move is
-  // annotated by vestral-tools annotate, not here.
-  if (game.plies.some((p) => !p.uci)) {
-    run.message = `This game cannot be shown on the board: ${gameLabel(raw.number, raw.tags)} has a null move (--); vestral-tools annotate reads it.`;
+  const start = chessStart(game.startFen);
+  if (!start || !loadRecord(game, start)) {
+    run.message = `This game cannot be shown on the board: ${label}; vestral-tools annotate reads it.`;
     renderGameAnalysis();
     return;
   }
   gameAnalysisHooks.stopAnalysis();
   const token = ++run.token;
   const depth = Number($("review-depth").value) || 12;
-  const commands = positionCommands(game);
-  Object.assign(run, { game, depth, done: 0, total: commands.filter(Boolean).length, pgn: "", judgement: null, stopped: false, message: "" });
-  run.results = commands.map(() => ({ mate: false, value: 0, best: "", pv: [] }));
-  loadRecord(game);
+  const limit = reviewer.start({ depth });
+  Object.assign(run, { game, depth, limit, done: 0, total: game.plies.length + (game.endsInMate || game.endsInStalemate ? 0 : 1), pgn: "", judgement: null, stopped: false, message: "" });
+  run.results = game.plies.map(() => null).concat([null]);
   review.running = true;
   gameAnalysisHooks.redraw();
 
@@ -122,36 +180,44 @@ export async function startGameAnalysis() {
   // after it could leave entries behind for the first position.
   const engine = page.engine;
   await engine.stop();
-  for (let k = 0; k < commands.length && commands[k]; k++) {
+  for (;;) {
+    const request = reviewer.next();
+    if (request.done) break;
+    run.total = request.planned;
     if (run.stopped) {
       finish(`Stopped after ${run.done} of ${run.total} positions.`);
       return;
     }
-    const answer = new SearchAnswer();
+    // The engine's lines go to the review until its bestmove.
+    let answer = null;
+    const off = engine.onLine((line) => {
+      if (!answer || answer.state === "searching") answer = reviewer.line(line);
+    });
     try {
       // One table for the game, as on the command line: a new game before
-      // its first position only.
-      if (k === 0) engine.send("ucinewgame");
-      const best = await engine.go(commands[k], `go depth ${depth}`, (info) => answer.info(info));
-      answer.bestmove(best && best.bestmove);
+      // its first search only.
+      if (request.newGame) engine.send("ucinewgame");
+      await engine.go(request.position, request.go);
     } catch (e) {
-      if (token === run.token) finish(`The engine stopped at position ${k + 1} of ${run.total} (${e.message}); the analysis ended.`);
+      if (token === run.token) finish(`The engine stopped at position ${request.ply + 1} of the game (${e.message}); the analysis ended.`);
       return;
+    } finally {
+      off();
     }
     if (token !== run.token) return;
     if (run.stopped) {
       finish(`Stopped after ${run.done} of ${run.total} positions.`);
       return;
     }
-    if (!answer.scored) {
-      finish(`The engine gave no score for position ${k + 1}; the analysis ended.`);
+    if (!answer || answer.state !== "done") {
+      finish(`The engine gave no score for position ${request.ply + 1} of the game${answer && answer.error ? ` (${answer.error})` : ""}; the analysis ended.`);
       return;
     }
-    run.results[k] = answer.result;
-    run.done++;
+    run.results[request.ply] = answer.result;
+    run.done = request.answered + 1;
     if (reviewPlot()) {
-      review.plot.scores[k] = plotScore(game, k, answer.result);
-      review.plot.known = k + 1;
+      review.plot.scores[request.ply] = plotScore(game, request.ply, answer.result);
+      if (!request.secondLook) review.plot.known = request.ply + 1;
     }
     gameAnalysisHooks.redraw();
   }
@@ -165,24 +231,31 @@ function finish(message) {
   gameAnalysisHooks.redraw();
 }
 
-// Every position searched: the judgement, the annotated PGN, the marks on
-// the record's moves and the plot.
+// The better move of a marked ply in UCI: the first of the engine's line
+// from the position before it, else its best move.
+function betterMove(i) {
+  const r = run.results[i];
+  return r ? r.pv[0] || r.best || "" : "";
+}
+
+// Every search answered: the judgement, the annotated PGN, the marks on
+// the record's moves (with the better move for the arrow) and the plot.
 function complete(engineName) {
-  const { game, results, depth } = run;
-  const j = judgeGame(game, results);
-  run.annotator = `${engineName}, depth ${depth}`;
+  const { game, depth } = run;
+  const j = reviewer.judgement();
+  run.annotator = `${engineName}, ${run.limit}`;
   run.judgement = j;
   writePgn();
   const n = game.plies.length;
   if (reviewPlot()) {
     review.plot.scores = [scoreFraction(toUci(j.start)), ...j.scores.map((s, i) => (j.hasScore[i] ? scoreFraction(toUci(s)) : mateEdge(game, i)))];
-    review.plot.marks = [null, ...j.marks.map((m, i) => (m ? { kind: m.kind, title: `${moveLabel(game, i)}${m.symbol} ${betterText(game, j, i)}` } : null))];
+    review.plot.marks = [null, ...j.marks.map((m, i) => (m ? { kind: MARKS[m].kind, title: `${moveLabel(game, i)}${MARKS[m].symbol} ${betterText(game, j, i)}` } : null))];
     review.plot.known = n + 1;
     for (let i = 0; i < n; i++) {
-      const m = j.marks[i];
+      const m = MARKS[j.marks[i]];
       const move = review.plot.moves[i];
       move.score = j.hasScore[i] ? toUci(j.scores[i]) : null;
-      move.mark = m ? { kind: m.kind, symbol: m.symbol, title: betterText(game, j, i) } : null;
+      move.mark = m ? { kind: m.kind, symbol: m.symbol, title: betterText(game, j, i), better: j.betterLines[i].length ? betterMove(i) : "" } : null;
     }
   }
   review.running = false;
@@ -193,28 +266,27 @@ function complete(engineName) {
 // The annotated PGN of the finished run, with or without the game's own
 // comments, variations and NAGs.
 function writePgn() {
-  const { annotator } = run;
-  run.pgn = writeGame(run.game, run.judgement, { annotator, summaryPrefix: annotator, strip: $("review-strip").checked });
+  run.pgn = reviewer.write(run.annotator, $("review-strip").checked);
 }
 
-// A score as uci.js has it ({cp} or {mate}) from annotate.js's form.
+// A score as uci.js has it ({cp} or {mate}) from the review's form.
 const toUci = (s) => (s.mate ? { mate: s.value } : { cp: s.value });
 
 // After a mating move the plot stands at the mating side's edge.
-const mateEdge = (game, i) => ((i + (game.blackStarted ? 1 : 0)) % 2 === 1 ? -1 : 1);
+const mateEdge = (game, i) => (blackMoves(game, i) ? -1 : 1);
 
 // "5... Bxd1": the move of ply i with its number.
 function moveLabel(game, i) {
-  const black = (i + (game.blackStarted ? 1 : 0)) % 2 === 1;
+  const black = blackMoves(game, i);
   return `${game.startFullmove + Math.floor((i + (game.blackStarted ? 1 : 0)) / 2)}${black ? "..." : "."} ${game.plies[i].san}`;
 }
 
 // "Mistake. Nf3 was best." with the engine's line.
 function betterText(game, j, i) {
-  const m = j.marks[i];
+  const m = MARKS[j.marks[i]];
   const line = j.betterLines[i];
   if (!line.length) return m.name + ".";
-  const black0 = (i + (game.blackStarted ? 1 : 0)) % 2 === 1;
+  const black0 = blackMoves(game, i);
   const parts = line.map((san, k) => {
     const index = i + k + (game.blackStarted ? 1 : 0);
     const number = game.startFullmove + Math.floor(index / 2);
@@ -254,8 +326,8 @@ function showShownScore() {
   const j = run.judgement;
   let score = null;
   if (j) score = k === 0 ? j.start : j.hasScore[k - 1] ? j.scores[k - 1] : null;
-  else if (k < run.done) {
-    const sign = (k + (run.game.blackStarted ? 1 : 0)) % 2 === 0 ? 1 : -1;
+  else if (run.results[k]) {
+    const sign = blackMoves(run.game, k) ? -1 : 1;
     score = { mate: run.results[k].mate, value: sign * run.results[k].value };
   }
   gameAnalysisHooks.showEval(score ? toUci(score) : null);
@@ -263,8 +335,8 @@ function showShownScore() {
 
 // The person's name of a side, for the accuracy table.
 function playerName(game, side) {
-  const t = game.tags.find((x) => x.name === side);
-  return t && t.value && t.value !== "?" ? t.value : "";
+  const name = tagOf(game, side);
+  return name && name !== "?" ? name : "";
 }
 
 function cell(tr, text, tag = "td") {
@@ -299,7 +371,7 @@ export function renderGameAnalysis() {
     const tr = document.createElement("tr");
     const name = playerName(game, side);
     cell(tr, name ? `${side} (${name})` : side, "th");
-    cell(tr, s.accuracy < 0 ? "—" : fixed(s.accuracy, 1));
+    cell(tr, s.accuracy < 0 ? "—" : s.accuracyText);
     cell(tr, String(s.inaccuracies));
     cell(tr, String(s.mistakes));
     cell(tr, String(s.blunders));
@@ -307,7 +379,8 @@ export function renderGameAnalysis() {
   }
   const list = $("review-marks");
   list.textContent = "";
-  j.marks.forEach((m, i) => {
+  j.marks.forEach((number, i) => {
+    const m = MARKS[number];
     if (!m) return;
     const li = document.createElement("li");
     li.className = `mark-${m.kind}`;

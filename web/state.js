@@ -12,7 +12,7 @@ import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 // ---------------------------------------------------------------------------
 export const record = {
   startFen: FEN.start,
-  moves: [], // {san, lan, from, to, promotion, fen (after), score (White's view, or null)}
+  moves: [], // {san, lan ("--" for a null move, which has no squares), from, to, promotion, fen (after), score (White's view, or null)}
   view: 0,
   headers: { Event: "Analysis", Site: "vestral web page" },
 };
@@ -110,10 +110,13 @@ export function appendMove(move, chess, score) {
   liveLength = record.moves.length;
 }
 
-// The engine's "position" command for the game after `plies` moves.
+// The engine's "position" command for the game after `plies` moves; after
+// a null move (a reviewed game's "--") from the position it left.
 export function positionCommand(plies = record.moves.length) {
-  const moves = record.moves.slice(0, plies).map((m) => m.lan);
-  const base = record.startFen === FEN.start ? "position startpos" : `position fen ${record.startFen}`;
+  const shown = record.moves.slice(0, plies);
+  const lastNull = shown.map((m) => m.lan).lastIndexOf("--");
+  const moves = shown.slice(lastNull + 1).map((m) => m.lan);
+  const base = lastNull >= 0 ? `position fen ${shown[lastNull].fen}` : record.startFen === FEN.start ? "position startpos" : `position fen ${record.startFen}`;
   return moves.length ? `${base} moves ${moves.join(" ")}` : base;
 }
 

@@ -37,7 +37,7 @@ export function render() {
   if (board.getPosition() !== fen.split(" ")[0]) board.setPosition(fen, true);
   board.removeMarkers(MARKER_TYPE.square);
   const shown = record.moves[record.view - 1];
-  if (shown) {
+  if (shown && shown.from) {
     board.addMarker(MARKER_TYPE.square, shown.from);
     board.addMarker(MARKER_TYPE.square, shown.to);
   }
@@ -166,13 +166,22 @@ function renderPlot() {
 }
 
 // The engine's best move of the deepest analysis line as an arrow on the
-// board, while the board shows the analysed position and no game is on.
+// board, while the board shows the analysed position and no game is on;
+// else, on a reviewed game's marked move, the move that was better there
+// (as lichess shows it: the board after the mistake, the arrow from the
+// position before).
 function renderArrow() {
   const board = page.board;
   board.removeArrows();
-  if (play.active || analysis.fen !== fenAt(record.view) || analysis.rows.size === 0) return;
-  const deepest = [...analysis.rows.values()].reduce((a, b) => (b.depth > a.depth ? b : a));
-  if (deepest.best && deepest.best.length >= 4) board.addArrow(ARROW_TYPE.default, deepest.best.slice(0, 2), deepest.best.slice(2, 4));
+  if (play.active) return;
+  if (analysis.fen === fenAt(record.view) && analysis.rows.size > 0) {
+    const deepest = [...analysis.rows.values()].reduce((a, b) => (b.depth > a.depth ? b : a));
+    if (deepest.best && deepest.best.length >= 4) board.addArrow(ARROW_TYPE.default, deepest.best.slice(0, 2), deepest.best.slice(2, 4));
+    return;
+  }
+  const shown = record.moves[record.view - 1];
+  const better = shown && shown.mark && shown.mark.better;
+  if (better && better.length >= 4) board.addArrow(ARROW_TYPE.info, better.slice(0, 2), better.slice(2, 4));
 }
 
 // The analysis table: the deepest ten lines, the deepest first, and the

@@ -1,16 +1,19 @@
-// The page's annotator module (annotate.js) against the command line
-// annotator: fed the native engine's answers to the same positions, it
-// writes the same bytes for games in every form the reader takes (set-ups,
-// black to move, comments of both kinds, nested variations, NAGs, escape
-// lines, glued move numbers, long and non-ASCII comments, an en passant
-// square the rules library refuses and the engine takes, mate and
-// stalemate endings, an Annotator tag of the source, coordinate moves,
-// files annotated before by this annotator or lichess), and refuses the
-// same games for the same reasons (other variants, Chess960 among them).
-// Plus the number formatting that has to match C's printf.
+// The page's review module (vestral-review.js, the command line
+// annotator's reader, planner, judgement and writer in WebAssembly, through
+// review.js) against vestral-tools annotate: the searches it plans run in
+// the native engine, its lines fed back, it writes the same bytes for games
+// in every form the reader takes (set-ups, black to move, comments of both
+// kinds, nested variations, NAGs, escape lines, glued move numbers, long
+// and non-ASCII comments, an en passant square the rules library refuses
+// and the engine takes, mate and stalemate endings, an Annotator tag of the
+// source, coordinate moves, null moves, files annotated before by this
+// annotator or lichess), and refuses the same games in the same words
+// (other variants, Chess960 among them); and with the second look on, the
+// same searches and bytes again.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -55,31 +58,50 @@ export const FIXTURE = [
   '[Event "truncated"]\n\n1. e4 e5 2. Nf3',
 ].join("\n");
 
-// The native engine's answer to one position, as the command line asks:
-// a new game before a game's first position only.
-async function search(engine, position, depth, first) {
-  const from = engine.lines.length;
-  if (first) engine.send("ucinewgame");
-  engine.send(position);
-  engine.send(`go depth ${depth}`);
-  await engine.waitFor((l) => l.startsWith("bestmove"));
-  return engine.since(from);
+// The page's review module under Node.js, its WebAssembly read from the build.
+export async function openReview(web) {
+  const { Review, reviewOptions } = await import(pathToFileURL(join(web, "review.js")).href);
+  const factory = createRequire(import.meta.url)(join(web, "vestral-review.js"));
+  return new Review(await factory(reviewOptions({ wasmBinary: readFileSync(join(web, "vestral-review.wasm")) })));
 }
 
-describe("the page's annotator module against the command line's", { skip }, () => {
-  let dir, annotate, uci, engine, engineName;
+// Every game of a text through the module as the page runs it, the
+// searches in the native engine: the annotated PGN of the games it reads,
+// the messages of those it refuses, and the searches in order.
+export async function reviewText(review, engine, text, settings, annotatorOf) {
+  let out = "";
+  const refused = [];
+  const searches = [];
+  for (const index of review.split(text).keys()) {
+    const { game, label, error } = review.read(index);
+    if (!game) {
+      refused.push(`${label}: ${error}; game skipped`);
+      continue;
+    }
+    const limit = review.start(settings);
+    for (let request = review.next(); !request.done; request = review.next()) {
+      searches.push(`${request.newGame ? "ucinewgame " : ""}${request.position} ${request.go}`);
+      const from = engine.lines.length;
+      if (request.newGame) engine.send("ucinewgame");
+      engine.send(request.position);
+      engine.send(request.go);
+      await engine.waitFor((l) => l.startsWith("bestmove"));
+      let state = "searching";
+      for (const line of engine.since(from)) if (state === "searching") ({ state } = review.line(line));
+      assert.equal(state, "done", `${label}: ${request.position}`);
+    }
+    review.judgement();
+    out += review.write(annotatorOf(limit));
+  }
+  return { out, refused, searches };
+}
+
+describe("the page's review module against the command line's annotator", { skip }, () => {
+  let dir, review, engine, engineName;
 
   before(async () => {
-    // The annotator's modules and uci.js import chess.js as the page has it;
-    // a copy of them in a module directory of their own lets Node load them.
     dir = mkdtempSync(join(tmpdir(), "vestral-annotate-"));
-    mkdirSync(join(dir, "vendor"));
-    for (const name of ["annotate.js", "pgn-read.js", "judge.js", "pgn-write.js", "uci.js"])
-      copyFileSync(join(WEB, name), join(dir, name));
-    copyFileSync(join(WEB, "vendor", "chess.js"), join(dir, "vendor", "chess.js"));
-    writeFileSync(join(dir, "package.json"), '{"type": "module"}\n');
-    annotate = await import(pathToFileURL(join(dir, "annotate.js")).href);
-    uci = await import(pathToFileURL(join(dir, "uci.js")).href);
+    review = await openReview(WEB);
     engine = new UciProcess(NATIVE_ENGINE);
     engine.send("uci");
     await engine.waitFor((l) => l === "uciok");
@@ -91,49 +113,27 @@ describe("the page's annotator module against the command line's", { skip }, () 
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  test("every game reads, judges and writes as the command line has it", async () => {
+  // What the command line writes for the fixture, and its skipped games'
+  // lines without the program's name.
+  function cli(more) {
     const file = join(dir, "games.pgn");
     writeFileSync(file, FIXTURE);
-    let cliErr = "";
-    let cliOut;
+    let stdout, stderr;
     try {
-      cliOut = execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(DEPTH), "-j", "1", file], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+      stdout = execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(DEPTH), "-j", "1", ...more, file], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
     } catch (e) {
       // Status 1: some games could not be read, as the fixture wants.
       assert.equal(e.status, 1, e.stderr);
-      cliOut = e.stdout;
-      cliErr = e.stderr;
+      ({ stdout, stderr } = e);
     }
-    // The reasons read alike but for a refused FEN's, which the page gives
-    // in words rather than the engine's diagnostic.
-    const plain = (line) => line.replace(/^vestral-tools annotate: /, "").replace(/(bad FEN tag "[^"]*") \(.*\)/, "$1");
-    const skipped = cliErr.split("\n").filter((l) => l.endsWith("; game skipped")).map(plain);
+    const skipped = stderr.split("\n").filter((l) => l.endsWith("; game skipped")).map((l) => l.replace(/^vestral-tools annotate: /, ""));
+    return { stdout, skipped };
+  }
 
-    const annotator = `${engineName}, depth ${DEPTH}`;
-    let out = "";
-    const refused = [];
-    for (const raw of annotate.splitGames(FIXTURE)) {
-      const { game, error } = annotate.readGame(raw);
-      if (!game) {
-        refused.push(plain(`${annotate.gameLabel(raw.number, raw.tags)}: ${error}; game skipped`));
-        continue;
-      }
-      const results = [];
-      for (const [k, position] of annotate.positionCommands(game).entries()) {
-        const answer = new annotate.SearchAnswer();
-        if (position) {
-          const lines = await search(engine, position, DEPTH, k === 0);
-          for (const line of lines) {
-            const info = uci.parseInfo(line);
-            if (info) answer.info(info);
-          }
-          answer.bestmove(uci.parseBestmove(lines[lines.length - 1]).bestmove);
-        }
-        results.push(answer.result);
-      }
-      out += annotate.writeGame(game, annotate.judgeGame(game, results), { annotator, summaryPrefix: annotator });
-    }
-    assert.equal(out, cliOut);
+  test("every game reads, judges and writes as the command line has it", async () => {
+    const { stdout, skipped } = cli([]);
+    const { out, refused } = await reviewText(review, engine, FIXTURE, { depth: DEPTH }, (limit) => `${engineName}, ${limit}`);
+    assert.equal(out, stdout);
     assert.deepEqual(refused, skipped);
     // The fixture is worth its name: marks and better lines were written.
     assert.match(out, /\$4 \{\[%eval [^\]]+\]\} \{Blunder\. \S+ was best\.\}/);
@@ -141,25 +141,13 @@ describe("the page's annotator module against the command line's", { skip }, () 
     assert.match(out, /2\.\.\. --\s\{\[%eval [^\]]+\]\}\s3\. c4/);
   });
 
-  test("numbers are written as C's printf writes them", () => {
-    const cases = [
-      [6.25, 1, "6.2"], // an exact tie goes to the even digit
-      [6.75, 1, "6.8"],
-      [0.125, 2, "0.12"],
-      [99.95, 1, "100.0"], // 99.95 is a little above its decimal
-      [87.44999, 1, "87.4"],
-      [100, 1, "100.0"],
-      [0, 1, "0.0"],
-      [2.5, 0, "2"],
-    ];
-    for (const [value, digits, text] of cases) assert.equal(annotate.fixed(value, digits), text, `${value} with ${digits}`);
-    const evals = [
-      [{ mate: false, value: -5 }, "-0.05"],
-      [{ mate: false, value: 117 }, "1.17"],
-      [{ mate: false, value: 0 }, "0.00"],
-      [{ mate: false, value: -1234 }, "-12.34"],
-      [{ mate: true, value: -3 }, "#-3"],
-    ];
-    for (const [score, text] of evals) assert.equal(annotate.evalText(score), text);
+  test("with the second look the same searches and the same bytes", async () => {
+    const { stdout } = cli(["--second-look", "2", "--second-depth", "2"]);
+    const settings = { depth: DEPTH, secondLookBand: 2, secondLookDepth: 2 };
+    const { out, searches } = await reviewText(review, engine, FIXTURE, settings, (limit) => `${engineName}, ${limit}`);
+    assert.equal(out, stdout);
+    assert.match(out, /second look 2 points at depth 7/);
+    assert.ok(searches.some((s) => s.endsWith(`go depth ${DEPTH + 2}`)));
+    assert.equal(searches.filter((s) => s.startsWith("ucinewgame")).length, (out.match(/^\[Event /gm) || []).length);
   });
 });

@@ -2,13 +2,14 @@
 // a PGN analysed in the page's engine gives the annotated PGN the command
 // line prints for it at the same depth, its marks in the move list and on
 // the plot, and the accuracy table, and without the game's own comments
-// what --strip prints; a click on the plot moves the board; a
-// game played on the board is taken and analysed; the download is the
+// what --strip prints; on a marked move the better move is an arrow; a
+// game with null moves is analysed too; a click on the plot moves the
+// board; a game played on the board is taken and analysed; the download is the
 // annotated PGN; Stop in the middle leaves the page usable; games it
 // cannot read get a message; of several games in an opened file the
 // chosen one is analysed.
-// Screenshots of the view at desktop and phone width, and of a run in
-// progress, go to build/web/screenshots/.
+// Screenshots of the view at desktop and phone width, of the better
+// move's arrow, and of a run in progress, go to build/web/screenshots/.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -124,6 +125,44 @@ describe("analysing a game in the page", { skip }, () => {
     await page.setViewportSize({ width: 1200, height: 860 });
   });
 
+  test("on a marked move the board shows the better move as an arrow", async () => {
+    const marked = page.locator("#moves .move[class*=mark-]").first();
+    const ply = Number(await marked.getAttribute("data-ply"));
+    await marked.click();
+    assert.equal(await view(), ply);
+    // The better move is the engine's first move of its line from the
+    // position before the marked one, which the list names in SAN.
+    const better = await page.evaluate((p) => {
+      const r = window.vestral.gameAnalysis.results[p - 1];
+      return r.pv[0] || r.best;
+    }, ply);
+    assert.match(better, /^[a-h][1-8][a-h][1-8][nbrq]?$/);
+    assert.deepEqual(await page.evaluate(() => window.vestral.arrows), [better]);
+    await page.waitForTimeout(300);
+    await page.locator("#board").screenshot({ path: join(SHOTS, "game-analysis-arrow.png") });
+    // An unmarked move shows none.
+    await page.click("#nav-first");
+    assert.deepEqual(await page.evaluate(() => window.vestral.arrows), []);
+  });
+
+  test("a game with null moves is analysed as the command line has it", async () => {
+    const text = '[Event "null moves"]\n\n1. e4 -- 2. d4 Z0 3. c4 e5 4. -- exd4 *\n';
+    await analyse(text, DEPTH);
+    await finished();
+    assert.equal(await page.inputValue("#review-output"), cliAnnotation(text, DEPTH));
+    assert.deepEqual(await page.evaluate(() => window.vestral.record.moves.map((m) => m.san)), ["e4", "--", "d4", "--", "c4", "e5", "--", "exd4"]);
+    // The Analyse tab searches a position after a null move from its FEN.
+    await page.click("#nav-last");
+    await page.click("#nav-back");
+    await page.click("#tab-analyse-button");
+    await page.click("#analyse-start");
+    await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 2, null, { timeout: 30000 });
+    await page.click("#analyse-stop");
+    await page.click("#tab-review-button");
+    await analyse(GAME, DEPTH);
+    await finished();
+  });
+
   test("a click on the plot shows that move on the board", async () => {
     const dot = page.locator("#plot .plot-dot").first();
     const index = Number(await dot.getAttribute("data-index"));
@@ -215,7 +254,8 @@ describe("analysing a game in the page", { skip }, () => {
       ["just some words", /^This PGN cannot be read: game 1: move 1\. just: not a move\.$/],
       ["1. e4 e5 2. Ke3 *", /^This PGN cannot be read: game 1: move 2\. Ke3: illegal move\.$/],
       ['[FEN "8/8/8 w - - 0 1"]\n\n1. e4 *', /^This PGN cannot be read: game 1: bad FEN tag "8\/8\/8 w - - 0 1" \(/],
-      ['[FEN "7k/8/5Q2/8/8/8/8/6K1 w - - 0 1"]\n\n1. Kg2 *', /the side not to move is in check\)\.$/],
+      ['[FEN "7k/8/5Q2/8/8/8/8/6K1 w - - 0 1"]\n\n1. Kg2 *', /^This PGN cannot be read: game 1: bad FEN tag "7k\/8\/5Q2\/8\/8\/8\/8\/6K1 w - - 0 1" \(NYET: SHAH\)\.$/],
+      ["1. e4 f6 2. Qh5+ -- *", /^This PGN cannot be read: game 1: move 2\.\.\. --: a null move while in check\.$/],
       ["1. e4 (1. d4 e5 *", /a variation is not closed|the input ends inside the game/],
       ['[Event "x"', /^No game found in this text\.$/],
       ['[Event "x"\n\n1. e4 *', /^This PGN cannot be read: game 1: malformed tag pair: \[Event "x"\.$/],

@@ -1,8 +1,8 @@
 // The annotator's PGN reader. The text is split into tokens line by line
 // and into games token by token, so that a file of any length is read one
-// game at a time; each game's main line is then checked move by move with
-// the match runner's game keeper on the engine's board, which also writes
-// the moves back in SAN. Variations and comments are kept as tokens.
+// game at a time; each game's main line is then checked move by move on the
+// engine's board, which also writes the moves back in SAN. Variations and
+// comments are kept as tokens.
 #include <unistd.h>
 
 #include <cctype>
@@ -13,8 +13,7 @@
 
 #include "engine/engine.h"
 #include "movegen/movegen.h"
-#include "tools/annotate/annotate.h"
-#include "tools/match/match.h"
+#include "review/review.h"
 
 namespace annotate {
 
@@ -104,7 +103,7 @@ bool parseSan(std::string s, SanParts& p) {
 
 // The UCI text of the one legal move the SAN names in the current
 // position; empty with the reason otherwise.
-std::string findMove(const match::GameState& game, const std::string& san, std::string& why) {
+std::string findMove(const BoardLine& game, const std::string& san, std::string& why) {
   SanParts p;
   if (!parseSan(san, p)) {
     why = "not a move";
@@ -131,9 +130,9 @@ std::string findMove(const match::GameState& game, const std::string& san, std::
     bool seen = false;
     for (const std::string& f : found) seen |= f == text;
     if (seen) continue;
-    // Step 1. Legal: the game keeper plays it; then it is taken back.
-    match::GameState scratch = game;
-    if (match::playMove(scratch, text, nullptr) != match::MoveCheck::LEGAL) continue;
+    // Step 1. Legal: the board line plays it; then it is taken back.
+    BoardLine scratch = game;
+    if (!playLine(scratch, text, nullptr)) continue;
     unmakeMove(currentState->move);
     found.push_back(text);
   }
@@ -143,14 +142,23 @@ std::string findMove(const match::GameState& game, const std::string& san, std::
   return "";
 }
 
-// Sets up a FEN with the game keeper, keeping the engine's diagnostic (which
-// it prints on standard output) out of the annotated output.
-bool startQuietly(match::GameState& game, const std::string& fen, std::string& said) {
+// Sets up a FEN on the board line, keeping the engine's diagnostic (which
+// it prints on standard output) out of the annotated output: caught by the
+// program's own catch when it has one, else in a temporary file put in
+// place of standard output.
+bool startQuietly(BoardLine& game, const std::string& fen, std::string& said) {
   std::fflush(stdout);
+  if (outputCatch.begin && outputCatch.end) {
+    outputCatch.begin();
+    const bool ok = startLine(game, fen);
+    std::fflush(stdout);
+    said = trim(outputCatch.end());
+    return ok;
+  }
   FILE* capture = std::tmpfile();
   const int saved = capture ? dup(1) : -1;
   if (saved >= 0) dup2(fileno(capture), 1);
-  const bool ok = match::startGame(game, fen);
+  const bool ok = startLine(game, fen);
   std::fflush(stdout);
   if (saved >= 0) {
     dup2(saved, 1);
@@ -341,6 +349,8 @@ void dropEarlierAnalysis(Game& game) {
 
 }  // namespace
 
+OutputCatch outputCatch;
+
 // ---------------------------------------------------------------------------
 // Tokens and games
 // ---------------------------------------------------------------------------
@@ -523,15 +533,15 @@ std::string moveNumber(const Game& game, size_t ply, bool black) {
 
 std::string fenAfter(const Game& game, size_t plies) {
   // The start position was read once already: it is accepted quietly.
-  match::GameState keeper;
-  if (!match::startGame(keeper, game.startFen)) return game.startFen;
+  BoardLine keeper;
+  if (!startLine(keeper, game.startFen)) return game.startFen;
   for (size_t k = 0; k < plies && k < game.plies.size(); ++k) {
     if (game.plies[k].uci.empty())
-      match::startGame(keeper, game.plies[k].nullFen);
+      startLine(keeper, game.plies[k].nullFen);
     else
-      match::playMove(keeper, game.plies[k].uci, nullptr);
+      playLine(keeper, game.plies[k].uci, nullptr);
   }
-  return match::currentFen(keeper);
+  return lineFen(keeper);
 }
 
 bool readGame(const RawGame& raw, Game& game, std::string& error) {
@@ -545,9 +555,9 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
 
   // Step 1. The start position: the FEN tag's, else the usual one; a game
   // of another variant is refused by name.
-  match::GameState keeper;
+  BoardLine keeper;
   const std::string fenTag = game.tag("FEN");
-  std::string fen = fenTag.empty() ? std::string(START_FEN) : match::normalizeFen(fenTag);
+  std::string fen = fenTag.empty() ? std::string(START_FEN) : normalizeFen(fenTag);
   error = variantRefusal(game.tag("Variant"), fen);
   if (!error.empty()) return false;
   std::string said;
@@ -559,7 +569,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
   game.fromStartPosition = keeper.fromStartPosition;
   game.startFullmove = keeper.startFullmove;
   game.blackStarted = keeper.blackStarted;
-  game.anchorFens.push_back(match::currentFen(keeper));
+  game.anchorFens.push_back(lineFen(keeper));
 
   // Step 2. The main line move by move; what lies in variations is kept as
   // it is.
@@ -583,7 +593,7 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         const size_t ply = game.plies.size();
         const bool black = (ply + (game.blackStarted ? 1 : 0)) % 2 == 1;
         const std::string where = "move " + moveNumber(game, ply, black) + " " + t.text;
-        if (match::legalMoveCount() == 0) {
+        if (legalMoveCount() == 0) {
           error = where + ": the game is already over";
           return false;
         }
@@ -591,17 +601,13 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         // other side to move, set up anew, from which the engine is sent the
         // moves after it.
         if (t.text == "--" || t.text == "Z0") {
-          computeAttacks();
-          const bool inCheck = board.side == WHITE
-                                   ? (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0
-                                   : (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
-          if (inCheck) {
+          if (sideToMoveInCheck()) {
             error = where + ": a null move while in check";
             return false;
           }
           Ply p;
           p.san = "--";
-          p.nullFen = nullMoveFen(match::currentFen(keeper));
+          p.nullFen = nullMoveFen(lineFen(keeper));
           std::string refused;
           if (!startQuietly(keeper, p.nullFen, refused)) {
             error = where + ": the position after the null move is refused (" + refused + ")";
@@ -620,10 +626,9 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
         }
         Ply p;
         p.uci = uci;
-        match::playMove(keeper, uci, &p.san);
+        playLine(keeper, uci, &p.san);
         game.plies.push_back(p);
-        if (++linePlies % match::PositionLine::ANCHOR_PLIES == 0)
-          game.anchorFens.push_back(match::currentFen(keeper));
+        if (++linePlies % PositionLine::ANCHOR_PLIES == 0) game.anchorFens.push_back(lineFen(keeper));
         break;
       }
       case TokenKind::COMMENT:
@@ -663,9 +668,9 @@ bool readGame(const RawGame& raw, Game& game, std::string& error) {
   }
   if (!resultSeen && !game.tag("Result").empty()) game.result = game.tag("Result");
   dropEarlierAnalysis(game);
-  const match::Ending ending = match::gameEnding(keeper);
-  game.endsInMate = ending.reason == "White mates" || ending.reason == "Black mates";
-  game.endsInStalemate = ending.reason == "Stalemate";
+  const bool over = legalMoveCount() == 0, inCheck = sideToMoveInCheck();
+  game.endsInMate = over && inCheck;
+  game.endsInStalemate = over && !inCheck;
   return true;
 }
 

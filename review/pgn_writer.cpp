@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "tools/annotate/annotate.h"
+#include "review/review.h"
 
 namespace annotate {
 

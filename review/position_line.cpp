@@ -1,9 +1,9 @@
 // The position command of a game's positions, one move at a time: the
 // whole move list while the line stays short enough for an engine to read,
 // and from a recent position on once it would not.
-#include "tools/match/match.h"
+#include "review/position_line.h"
 
-namespace match {
+namespace annotate {
 
 PositionLine::PositionLine(bool fromStartPosition, const std::string& startFen)
     : text_(fromStartPosition ? "position startpos" : "position fen " + startFen) {}
@@ -56,4 +56,4 @@ void PositionLine::add(const std::string& move) {
   }
 }
 
-}  // namespace match
+}  // namespace annotate

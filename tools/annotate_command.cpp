@@ -1,13 +1,13 @@
-// vestral-tools annotate: reads PGN game by game, has every position of
-// each main line searched by engine processes over UCI (whole games handed
-// to one engine each, every position searched from a new game so that the
-// answer depends on the position and its history alone), and writes the
-// games back in input order with the judgement added. The engine library's
-// board is used by this thread only; the workers talk to their engines.
+// vestral-tools annotate: reads PGN game by game, has each game's positions
+// searched by engine processes over UCI as the review's planner asks (whole
+// games handed to one engine each, one new game in the engine for each, so
+// that the answers depend on the game alone), and writes the games back in
+// input order with the judgement added. The engine library's board is used
+// by this thread only; the workers talk to their engines.
 // It runs on POSIX systems and on Windows alike, through the match runner's
 // child engine processes; the few calls that differ are in the helpers at
 // the top.
-#include "tools/annotate/annotate.h"
+#include "review/review.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -56,6 +56,8 @@ struct Options {
   int jobs = 0;         // 0: one per processor
   int shardK = 1, shardN = 1;
   bool strip = false, quiet = false;
+  double secondLookBand = SECOND_LOOK_BAND;
+  int secondLookDepth = SECOND_LOOK_DEPTH;
 };
 
 const char USAGE[] =
@@ -83,6 +85,15 @@ const char USAGE[] =
     "  --option N=V    sets the engine's option N to V (\"setoption name N value V\"),\n"
     "                  e.g. Hash=64 or Threads=1; repeatable; an option the engine\n"
     "                  does not list is an error\n"
+    "  --second-look B\n"
+    "                  after the first pass, search again with a stronger limit the\n"
+    "                  positions before and after each move that lost at least\n"
+    "                  5 - B points of winning chance (B from 0 to 5; 0, the\n"
+    "                  default, is off); their answers replace the first ones\n"
+    "  --second-depth N\n"
+    "                  the second look's extra depth (default 0: off with a depth;\n"
+    "                  with --nodes or --movetime the second look searches four\n"
+    "                  times as long)\n"
     "  --curve K       the constant K of the winning-chance curve\n"
     "                  50 + 50 * (2 / (1 + exp(-K * cp)) - 1), cp clamped to +-1000,\n"
     "                  or \"lichess\" for lichess's 0.00368208 (default: vestral's own\n"
@@ -177,6 +188,16 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
     } else if (a == "--nodes") {
       if (!parseNumber(v, 1, 2000000000, n)) return usageError("bad node count: " + std::string(v));
       o.nodes = n;
+    } else if (a == "--second-look") {
+      char* end = nullptr;
+      errno = 0;
+      const double band = std::strtod(v, &end);
+      if (end == v || *end || errno || !std::isfinite(band) || band < 0 || band > 5)
+        return usageError("bad second-look band (0 to 5 points): " + std::string(v));
+      o.secondLookBand = band;
+    } else if (a == "--second-depth") {
+      if (!parseNumber(v, 0, 100, n)) return usageError("bad second-look depth: " + std::string(v));
+      o.secondLookDepth = int(n);
     } else if (a == "--curve") {
       if (!parseCurve(v, o.curve))
         return usageError("bad curve (a number above 0 and at most 1, or lichess): " + std::string(v));
@@ -290,21 +311,17 @@ std::string engineStopped(Engine& e) {
   return "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
 }
 
-// Reads the last scored info line and the best move of one search. The
-// first search of a game starts from a new game (newGame): the engine then
-// keeps what it learnt from one position of the game for the next, and
-// nothing from another game changes an answer, so that the output is the
-// same for every job count and shard.
-bool searchPosition(Engine& e, bool newGame, const std::string& position, const std::string& go,
-                    long timeoutMs, PositionResult& r, std::string& error) {
-  r = PositionResult{};
-  if ((newGame && !match::sendLine(e.process, "ucinewgame")) || !match::sendLine(e.process, position) ||
-      !match::sendLine(e.process, go)) {
+// Sends one search's commands and feeds the engine's lines to the
+// review's answer reader until its bestmove, within the deadline.
+bool searchPosition(Engine& e, const SearchRequest& request, long timeoutMs, PositionResult& r,
+                    std::string& error) {
+  if ((request.newGame && !match::sendLine(e.process, "ucinewgame")) ||
+      !match::sendLine(e.process, request.position) || !match::sendLine(e.process, request.go)) {
     error = engineStopped(e);
     return false;
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool scored = false, exact = false;
+  AnswerReader reader;
   std::string line;
   for (;;) {
     const match::ReadStatus s = match::readLine(e.process, deadline, line);
@@ -315,51 +332,14 @@ bool searchPosition(Engine& e, bool newGame, const std::string& position, const 
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
-    // A diagnostic means no search follows.
-    if (line.rfind("NYET", 0) == 0) {
-      error = "the engine refused the position: " + line;
+    const AnswerReader::State state = reader.feed(line);
+    if (state == AnswerReader::State::SEARCHING) continue;
+    if (state == AnswerReader::State::FAILED) {
+      error = reader.error();
       return false;
     }
-    std::istringstream words(line);
-    std::string w;
-    words >> w;
-    if (w == "bestmove") {
-      words >> r.best;
-      if (r.best == "NULL" || r.best == "(none)" || r.best == "0000") r.best.clear();
-      if (!scored) {
-        error = "the engine gave no score";
-        return false;
-      }
-      return true;
-    }
-    if (w != "info" || line.find(" score ") == std::string::npos || line.rfind("info string", 0) == 0)
-      continue;
-    PositionResult info;
-    bool hasScore = false, bound = false, firstLine = true;
-    while (words >> w) {
-      if (w == "score") {
-        std::string kind;
-        words >> kind;
-        hasScore = (kind == "mate" || kind == "cp") && static_cast<bool>(words >> info.value);
-        info.mate = kind == "mate";
-      } else if (w == "lowerbound" || w == "upperbound") {
-        bound = true;
-      } else if (w == "multipv") {
-        words >> w;
-        firstLine = w == "1";
-      } else if (w == "pv") {
-        while (words >> w) info.pv.push_back(w);
-      }
-    }
-    // Only the best line counts (an engine set to show several numbers
-    // them), and a bound from an unfinished window stands only until an
-    // exact score: the last exact score is that of the last iteration the
-    // engine finished, or of the part of one it had searched when it
-    // stopped.
-    if (!hasScore || !firstLine) continue;
-    if (!bound || !exact) r = info;
-    exact |= !bound;
-    scored = true;
+    r = reader.result();
+    return true;
   }
 }
 
@@ -369,8 +349,8 @@ bool searchPosition(Engine& e, bool newGame, const std::string& position, const 
 
 struct Task {
   Game game;
-  std::vector<PositionResult> results;
-  std::string error;  // what went wrong, in the position before ply failedPly
+  std::unique_ptr<GameReview> review;  // the worker's plan of the game's searches
+  std::string error;                   // what went wrong, in the position before ply failedPly
   size_t failedPly = 0;
   bool done = false;
 };
@@ -394,10 +374,9 @@ long deadlineFor(long deadlineMs, long movetimeMs, long longestSearchMs) {
   return longestSearchMs > 30000 ? 20 * longestSearchMs : 600000;
 }
 
-// One worker: takes whole games and searches their positions in order with
-// its engine, which it starts again after a failure. Each position command
-// is built when it is sent, a move longer than the one before.
-void worker(Pool& pool, Engine& engine, std::string go, long deadlineMs, long movetimeMs) {
+// One worker: takes whole games and runs the searches their review plans
+// with its engine, which it starts again after a failure.
+void worker(Pool& pool, Engine& engine, const ReviewSettings& settings, long deadlineMs) {
   for (;;) {
     Task* task = nullptr;
     {
@@ -408,28 +387,19 @@ void worker(Pool& pool, Engine& engine, std::string go, long deadlineMs, long mo
       pool.queue.pop_front();
     }
     std::string error;
-    const Game& g = task->game;
-    const size_t count = g.plies.size() + 1;
-    task->results.resize(count);
-    match::PositionLine position(g.fromStartPosition, g.startFen);
-    size_t anchor = 0;  // the next of g.anchorFens, taken in order
-    for (size_t k = 0; k < count && error.empty(); ++k) {
-      // After a null move the commands start from the position it left.
-      if (k > 0 && g.plies[k - 1].uci.empty())
-        position = match::PositionLine(false, g.plies[k - 1].nullFen);
-      else if (k > 0)
-        position.add(g.plies[k - 1].uci);
-      if (position.wantsAnchor() && anchor < g.anchorFens.size()) position.anchor(g.anchorFens[anchor++]);
-      // The final position of a mate or stalemate is not searched.
-      if (k + 1 == count && (g.endsInMate || g.endsInStalemate)) continue;
-      task->failedPly = k;
+    task->review = std::make_unique<GameReview>(task->game, settings);
+    SearchRequest request;
+    while (error.empty() && task->review->next(request)) {
+      task->failedPly = request.ply;
       if (!engine.process.running && !startAndGreet(engine, error)) break;
-      const long timeoutMs = deadlineFor(deadlineMs, movetimeMs, pool.longestSearchMs);
+      const long timeoutMs = deadlineFor(deadlineMs, settings.movetimeMs, pool.longestSearchMs);
       const Clock::time_point started = Clock::now();
-      if (!searchPosition(engine, k == 0, position.text(), go, timeoutMs, task->results[k], error)) {
+      PositionResult result;
+      if (!searchPosition(engine, request, timeoutMs, result, error)) {
         match::stopEngine(engine.process, false);
         break;
       }
+      task->review->answer(result);
       const long tookMs =
           long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
       long longest = pool.longestSearchMs;
@@ -546,23 +516,24 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
-  const std::string searchText = o.movetimeMs > 0 ? std::to_string(o.movetimeMs) + " ms a position"
-                                 : o.nodes > 0    ? std::to_string(o.nodes) + " nodes a position"
-                                                  : "depth " + std::to_string(o.depth);
   // The curve: vestral's own for vestral, lichess's (fitted to Stockfish's
   // centipawns) for any other engine unless one was given. It is named in
   // the Annotator tag unless it is vestral's own with vestral.
   const bool isVestral = engines[0]->idName.rfind("VESTRAL ", 0) == 0;
   if (o.curve == 0) o.curve = isVestral ? VESTRAL_CURVE : LICHESS_CURVE;
+  ReviewSettings settings;
+  settings.depth = o.depth;
+  settings.nodes = o.nodes;
+  settings.movetimeMs = o.movetimeMs;
+  settings.curve = o.curve;
+  settings.secondLookBand = o.secondLookBand;
+  settings.secondLookExtraDepth = o.secondLookDepth;
   WriteOptions w;
   w.strip = o.strip;
   w.annotator = engines[0]->idName.empty() ? o.engine : engines[0]->idName;
-  w.annotator += ", " + searchText;
+  w.annotator += ", " + limitText(settings);
   if (!isVestral || o.curve != VESTRAL_CURVE) w.annotator += ", curve " + curveText(o.curve);
   w.summaryPrefix = w.annotator;
-  const std::string go = o.movetimeMs > 0 ? "go movetime " + std::to_string(o.movetimeMs)
-                         : o.nodes > 0    ? "go nodes " + std::to_string(o.nodes)
-                                          : "go depth " + std::to_string(o.depth);
 
   const bool progress = !o.quiet && stderrIsTerminal();
   const long total = progress ? countGames(o) : -1;
@@ -570,7 +541,7 @@ int run(int argc, char** argv) {
   Pool pool;
   std::vector<std::thread> threads;
   for (auto& e : engines)
-    threads.emplace_back(worker, std::ref(pool), std::ref(*e), go, o.deadlineMs, o.movetimeMs);
+    threads.emplace_back(worker, std::ref(pool), std::ref(*e), std::cref(settings), o.deadlineMs);
 
   // Step 2. Games read, queued and written in input order.
   PgnReader reader(*in);
@@ -625,7 +596,7 @@ int run(int argc, char** argv) {
         anyFailed = true;
         ++failedGames;
       } else {
-        const Judgement j = judgeGame(t.game, t.results, o.curve);
+        const Judgement j = t.review->judgement();
         std::fputs(writeGame(t.game, j, w).c_str(), out);
         std::fflush(out);
         if (summary) std::fputs(csvLine(t.game, j).c_str(), summary);
@@ -659,7 +630,8 @@ int run(int argc, char** argv) {
       line += figure;
       if (total >= 0 && rate > 0 && gamesRead > 0) {
         const double perGame = double(positionsQueued) / double(gamesRead);
-        const double left = double(positionsQueued - done) + double(total - gamesRead) * perGame;
+        const double left =
+            double(std::max(0L, positionsQueued - done)) + double(total - gamesRead) * perGame;
         line += ", " + clockText(left / rate) + " left";
       }
       std::fprintf(stderr, "\r%s\033[K", line.c_str());

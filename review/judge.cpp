@@ -8,15 +8,14 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "tools/annotate/annotate.h"
-#include "tools/match/match.h"
+#include "review/review.h"
 
 namespace annotate {
 
 const double LICHESS_CURVE = 0.00368208;
 
 // vestral's own curve constant: the one value to change when it is fitted
-// to vestral's centipawns (web/judge.js holds its twin for the page).
+// to vestral's centipawns (the page's review is this code too).
 const double VESTRAL_CURVE = 0.00368208;
 
 double whiteWinPercent(const Score& s, double curve) {
@@ -76,10 +75,8 @@ std::string evalText(const Score& s) {
 }
 
 // Step 1. Each position's score and White's winning chance; step 2. each
-// move's mark and accuracy from the mover's chances before and after it;
-// step 3. the better lines of the marked moves, played out in SAN from the
-// position before each.
-Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results, double curve) {
+// move's mark and accuracy from the mover's chances before and after it.
+Judgement judgeScores(const Game& game, const std::vector<PositionResult>& results, double curve) {
   Judgement j;
   const size_t n = game.plies.size();
   const auto whiteToMove = [&game](size_t k) { return (k + (game.blackStarted ? 1 : 0)) % 2 == 0; };
@@ -115,6 +112,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
       j.scores.push_back(score[i + 1]);
       j.hasScore.push_back(known[i + 1]);
       j.marks.push_back(Mark::NONE);
+      j.losses.push_back(0);
       continue;
     }
     // The engine's own choice is not marked, whatever the deeper look at
@@ -124,6 +122,7 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
     j.scores.push_back(score[i + 1]);
     j.hasScore.push_back(known[i + 1]);
     j.marks.push_back(m);
+    j.losses.push_back(before - after);
     SideSummary& side = white ? j.white : j.black;
     side.inaccuracies += m == Mark::INACCURACY;
     side.mistakes += m == Mark::MISTAKE;
@@ -133,28 +132,34 @@ Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results
   }
   j.white.accuracy = count[0] ? sum[0] / count[0] : -1;
   j.black.accuracy = count[1] ? sum[1] / count[1] : -1;
+  return j;
+}
 
-  // Step 3. The better lines of the marked moves, in SAN.
+// The judgement of judgeScores, and the better lines of the marked moves
+// played out in SAN from the position before each.
+Judgement judgeGame(const Game& game, const std::vector<PositionResult>& results, double curve) {
+  Judgement j = judgeScores(game, results, curve);
+  const size_t n = game.plies.size();
   j.betterLines.resize(n);
-  match::GameState keeper;
-  if (!match::startGame(keeper, game.startFen)) return j;
+  BoardLine keeper;
+  if (!startLine(keeper, game.startFen)) return j;
   for (size_t i = 0; i < n; ++i) {
     if (j.marks[i] != Mark::NONE && i < results.size()) {
       std::vector<std::string> pv = results[i].pv;
       if (pv.empty() && !results[i].best.empty()) pv.push_back(results[i].best);
-      match::GameState line = keeper;
+      BoardLine line = keeper;
       size_t played = 0;
       std::string san;
-      while (played < pv.size() && match::playMove(line, pv[played], &san) == match::MoveCheck::LEGAL) {
+      while (played < pv.size() && playLine(line, pv[played], &san)) {
         j.betterLines[i].push_back(san);
         ++played;
       }
       for (; played > 0; --played) unmakeMove(currentState->move);
     }
     if (game.plies[i].uci.empty())
-      match::startGame(keeper, game.plies[i].nullFen);
+      startLine(keeper, game.plies[i].nullFen);
     else
-      match::playMove(keeper, game.plies[i].uci, nullptr);
+      playLine(keeper, game.plies[i].uci, nullptr);
   }
   return j;
 }
