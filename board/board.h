@@ -415,6 +415,13 @@ constexpr int FEN_MOST_MOVE_NUMBER = 8849;
 
 void setupStartPosition();  // steps 1-5 of a new game (the board part)
 const char* parseFen(const char* text);
+// The current position as FEN text in out (FEN_SIZE bytes): the men, the
+// side to move, the castling rights and the en-passant square of the
+// board, then the halfmove clock and the move number given (the board
+// keeps no move number, and a caller may count the clock its own way),
+// each within what a FEN may carry, so that the text always reads back.
+constexpr size_t FEN_SIZE = 128;
+void writeFen(char* out, int halfmoveClock, int moveNumber);
 void parseFenBoard(const char* field, size_t length);
 void setupCheck();
 void computeAttacks();  // attack, checker and blocker sets of the current record
@@ -429,12 +436,32 @@ void compactHistory();
 
 extern const uint8_t castleMask[64];
 
+// The twins count the move as a node of their side (and every 4096th
+// reaches the periodic check); the body they share is inlined into each
+// once (board/make_impl.h), so that the search calls one routine a move.
 void makeMoveWhite(Move m);
 void makeMoveBlack(Move m);
 void unmakeMoveWhite(Move m);
 void unmakeMoveBlack(Move m);
-void makeMove(Move m);    // dispatcher; not counted as a node
-void unmakeMove(Move m);  // dispatcher
+void makeMove(Move m);    // dispatcher on board.side; not counted as a node
+void unmakeMove(Move m);  // dispatcher on board.side
+
+// The twin of side C, chosen at compile time: what the search and perft,
+// which know their side, call.
+template <int C>
+inline void makeMove(Move m) {
+  if constexpr (C == WHITE)
+    makeMoveWhite(m);
+  else
+    makeMoveBlack(m);
+}
+template <int C>
+inline void unmakeMove(Move m) {
+  if constexpr (C == WHITE)
+    unmakeMoveWhite(m);
+  else
+    unmakeMoveBlack(m);
+}
 void makeNull();
 void unmakeNull();
 
@@ -444,3 +471,10 @@ void unmakeNull();
 
 // Writes the UCI text of a move ("NULL" for no move) into buf (>= 6 bytes).
 char* moveText(Move m, char* buf);
+// The move word a move text names in the current position ("e2e4",
+// "e7e8q"), with the kind the text cannot show added; 0 for a malformed
+// text. Whether the move can be played is not asked.
+Move moveFromText(const char* token, size_t length);
+// Adds the kind a move text cannot show: castling for a king's two-file
+// step, en passant for a pawn moving to the en-passant square.
+Move completeMoveKind(Move m);
