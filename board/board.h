@@ -22,7 +22,10 @@ using PackedScore = int32_t;  // opening * 65536 + endgame
 enum : int { BLACK = 0, WHITE = 1 };
 
 // Piece codes; colour is bit 3. Slot 0 (BEL) and 8 (CHE) of the bitboards
-// hold all white and all black men.
+// hold all white and all black men. The names are the program's own words:
+// BEL white, CHE black; pesh pawn, kon knight, kor king, svet the bishop of
+// the light squares, tem the bishop of the dark squares, lad rook, ferz
+// queen (so BELkor is the white king, CHEsvet a black light-squared bishop).
 enum : int {
   BEL = 0,
   BELpesh = 1,
@@ -114,10 +117,10 @@ struct PositionState {
   uint64_t pawnKey;
   uint32_t material;
   PackedScore pst;
-  uint8_t rok;
-  uint8_t reversible;
-  uint8_t ep;
-  uint8_t captured;
+  uint8_t rok;         // castling rights: 1 white short, 2 white long, 4 black short, 8 black long
+  uint8_t reversible;  // plies since the last capture or pawn move (the fifty-move count)
+  uint8_t ep;          // the en-passant square, 0 when there is none
+  uint8_t captured;    // the man that stood on the move's to-square (0: none, also en passant)
   Bitboard whiteAttacks;
   Bitboard blackAttacks;
   Bitboard blackKingBlockers;
@@ -403,6 +406,16 @@ extern void (*exitHook)(int status);
 // ---------------------------------------------------------------------------
 
 extern uint8_t positionValid;
+// Three facts of the game so far that only the search and the engine read,
+// kept here because the new game (setupStartPosition) owns them and resets
+// them: what an earlier game's searches learned must not carry over.
+// newGamePending: no search since the new game; the position command then
+// clears the gain table, and the search driver clears the mark.
+// lastSearchDepth: the depth the last search reached (the driver stores
+// it), which the root's instant move must have been stored near; 1000
+// after a new game, a depth no stored move has.
+// rootShortcutAllowed: the root may play the expected move of the previous
+// search at once; 0 after a new game and after a search that did so.
 extern uint8_t newGamePending;
 extern int lastSearchDepth;
 extern int rootShortcutAllowed;
