@@ -11,23 +11,11 @@ using namespace evaltest;
 
 namespace {
 
-// The legal moves of the current position (its attack sets must be filled);
-// each is tried with make, evaluate and unmake.
+// The legal moves of the current position, in generation order.
 std::vector<Move> legalMoves() {
   Move list[MOVE_LIST_SIZE];
-  const bool white = board.side == WHITE;
-  const Bitboard checkers = white ? currentState->whiteKingCheckers : currentState->blackKingCheckers;
-  Move* end = checkers ? generateEvasions(list) : generateQuiets(generateCaptures(list, ~Bitboard(0)));
-  std::vector<Move> legal;
-  for (Move* m = list; m < end; m++) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    evaluateOpen();
-    const bool ownKingAttacked = white ? currentState->whiteKingCheckers : currentState->blackKingCheckers;
-    unmakeMove(move);
-    if (!ownKingAttacked) legal.push_back(move);
-  }
-  return legal;
+  Move* end = listLegalMoves(list);
+  return std::vector<Move>(list, end);
 }
 
 uint64_t nextRandom(uint64_t& state) {
