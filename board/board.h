@@ -22,7 +22,10 @@ using PackedScore = int32_t;  // opening * 65536 + endgame
 enum : int { BLACK = 0, WHITE = 1 };
 
 // Piece codes; colour is bit 3. Slot 0 (BEL) and 8 (CHE) of the bitboards
-// hold all white and all black men.
+// hold all white and all black men. The names are the program's own words:
+// BEL white, CHE black; pesh pawn, kon knight, kor king, svet the bishop of
+// the light squares, tem the bishop of the dark squares, lad rook, ferz
+// queen (so BELkor is the white king, CHEsvet a black light-squared bishop).
 enum : int {
   BEL = 0,
   BELpesh = 1,
@@ -114,10 +117,10 @@ struct PositionState {
   uint64_t pawnKey;
   uint32_t material;
   PackedScore pst;
-  uint8_t rok;
-  uint8_t reversible;
-  uint8_t ep;
-  uint8_t captured;
+  uint8_t rok;         // castling rights: 1 white short, 2 white long, 4 black short, 8 black long
+  uint8_t reversible;  // plies since the last capture or pawn move (the fifty-move count)
+  uint8_t ep;          // the en-passant square, 0 when there is none
+  uint8_t captured;    // the man that stood on the move's to-square (0: none, also en passant)
   Bitboard whiteAttacks;
   Bitboard blackAttacks;
   Bitboard blackKingBlockers;
@@ -403,6 +406,16 @@ extern void (*exitHook)(int status);
 // ---------------------------------------------------------------------------
 
 extern uint8_t positionValid;
+// Three facts of the game so far that only the search and the engine read,
+// kept here because the new game (setupStartPosition) owns them and resets
+// them: what an earlier game's searches learned must not carry over.
+// newGamePending: no search since the new game; the position command then
+// clears the gain table, and the search driver clears the mark.
+// lastSearchDepth: the depth the last search reached (the driver stores
+// it), which the root's instant move must have been stored near; 1000
+// after a new game, a depth no stored move has.
+// rootShortcutAllowed: the root may play the expected move of the previous
+// search at once; 0 after a new game and after a search that did so.
 extern uint8_t newGamePending;
 extern int lastSearchDepth;
 extern int rootShortcutAllowed;
@@ -415,6 +428,13 @@ constexpr int FEN_MOST_MOVE_NUMBER = 8849;
 
 void setupStartPosition();  // steps 1-5 of a new game (the board part)
 const char* parseFen(const char* text);
+// The current position as FEN text in out (FEN_SIZE bytes): the men, the
+// side to move, the castling rights and the en-passant square of the
+// board, then the halfmove clock and the move number given (the board
+// keeps no move number, and a caller may count the clock its own way),
+// each within what a FEN may carry, so that the text always reads back.
+constexpr size_t FEN_SIZE = 128;
+void writeFen(char* out, int halfmoveClock, int moveNumber);
 void parseFenBoard(const char* field, size_t length);
 void setupCheck();
 void computeAttacks();  // attack, checker and blocker sets of the current record
@@ -429,12 +449,32 @@ void compactHistory();
 
 extern const uint8_t castleMask[64];
 
+// The twins count the move as a node of their side (and every 4096th
+// reaches the periodic check); the body they share is inlined into each
+// once (board/make_impl.h), so that the search calls one routine a move.
 void makeMoveWhite(Move m);
 void makeMoveBlack(Move m);
 void unmakeMoveWhite(Move m);
 void unmakeMoveBlack(Move m);
-void makeMove(Move m);    // dispatcher; not counted as a node
-void unmakeMove(Move m);  // dispatcher
+void makeMove(Move m);    // dispatcher on board.side; not counted as a node
+void unmakeMove(Move m);  // dispatcher on board.side
+
+// The twin of side C, chosen at compile time: what the search and perft,
+// which know their side, call.
+template <int C>
+inline void makeMove(Move m) {
+  if constexpr (C == WHITE)
+    makeMoveWhite(m);
+  else
+    makeMoveBlack(m);
+}
+template <int C>
+inline void unmakeMove(Move m) {
+  if constexpr (C == WHITE)
+    unmakeMoveWhite(m);
+  else
+    unmakeMoveBlack(m);
+}
 void makeNull();
 void unmakeNull();
 
@@ -444,3 +484,10 @@ void unmakeNull();
 
 // Writes the UCI text of a move ("NULL" for no move) into buf (>= 6 bytes).
 char* moveText(Move m, char* buf);
+// The move word a move text names in the current position ("e2e4",
+// "e7e8q"), with the kind the text cannot show added; 0 for a malformed
+// text. Whether the move can be played is not asked.
+Move moveFromText(const char* token, size_t length);
+// Adds the kind a move text cannot show: castling for a king's two-file
+// step, en passant for a pawn moving to the en-passant square.
+Move completeMoveKind(Move m);

@@ -1,23 +1,23 @@
 // The named make and unmake routines, the dispatchers and the null move.
 #include "board/make_impl.h"
 
-template void twin::makeMove<WHITE>(Move);
-template void twin::makeMove<BLACK>(Move);
-template void twin::unmakeMove<WHITE>(Move);
-template void twin::unmakeMove<BLACK>(Move);
+template void twin::makeMoveInline<WHITE>(Move);
+template void twin::makeMoveInline<BLACK>(Move);
+template void twin::unmakeMoveInline<WHITE>(Move);
+template void twin::unmakeMoveInline<BLACK>(Move);
 
-[[gnu::noinline]] void makeMoveWhite(Move m) { twin::makeMove<WHITE>(m); }
-[[gnu::noinline]] void makeMoveBlack(Move m) { twin::makeMove<BLACK>(m); }
-[[gnu::noinline]] void unmakeMoveWhite(Move m) { twin::unmakeMove<WHITE>(m); }
-[[gnu::noinline]] void unmakeMoveBlack(Move m) { twin::unmakeMove<BLACK>(m); }
+[[gnu::noinline]] void makeMoveWhite(Move m) { twin::makeMoveInline<WHITE>(m); }
+[[gnu::noinline]] void makeMoveBlack(Move m) { twin::makeMoveInline<BLACK>(m); }
+[[gnu::noinline]] void unmakeMoveWhite(Move m) { twin::unmakeMoveInline<WHITE>(m); }
+[[gnu::noinline]] void unmakeMoveBlack(Move m) { twin::unmakeMoveInline<BLACK>(m); }
 
 // Plays a move for the side to move without counting it as a node, and so
 // without reaching the periodic check.
 void makeMove(Move m) {
   if (board.side == WHITE)
-    twin::makeMove<WHITE, false>(m);
+    twin::makeMoveInline<WHITE, false>(m);
   else
-    twin::makeMove<BLACK, false>(m);
+    twin::makeMoveInline<BLACK, false>(m);
 }
 
 // Takes back the last move: with white to move it was black's.

@@ -240,7 +240,7 @@ template <int C>
 // every incremental field updated. No legality test. An uncounted black
 // move (the dispatcher's) neither counts a node nor reaches the check.
 template <int C, bool COUNTED = true>
-inline void makeMove(Move m) {
+inline void makeMoveInline(Move m) {
   using T = Colour<C>;
 
   // Step 1. Count the node; every 4096th move of either colour runs the
@@ -320,7 +320,7 @@ template <int C>
 
 // Takes back move m of side C (the side to move before it was made).
 template <int C>
-inline void unmakeMove(Move m) {
+inline void unmakeMoveInline(Move m) {
   if (moveKind(m) != MOVE_NORMAL) [[unlikely]]
     unmakeSpecial<C>(m);
   else

@@ -205,6 +205,51 @@ const char* parseFen(const char* text) {
   return p;
 }
 
+// Writes the current position as FEN text into out (FEN_SIZE bytes): the
+// men, the side to move, the castling rights and the en-passant square of
+// the board, then the halfmove clock and the move number given.
+void writeFen(char* out, int halfmoveClock, int moveNumber) {
+  static const char letters[] = " PNKBBRQ pnkbbrq";
+  char* p = out;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      const int code = board.squares[8 * rank + file];
+      if (!code) {
+        ++empty;
+        continue;
+      }
+      if (empty) *p++ = char('0' + empty);
+      empty = 0;
+      *p++ = letters[code & 15];
+    }
+    if (empty) *p++ = char('0' + empty);
+    if (rank) *p++ = '/';
+  }
+  *p++ = ' ';
+  *p++ = board.side == WHITE ? 'w' : 'b';
+  *p++ = ' ';
+  const int rights = currentState->rok;
+  for (int i = 0; i < 4; ++i)
+    if (rights & (1 << i)) *p++ = "KQkq"[i];
+  if (!(rights & 15)) *p++ = '-';
+  *p++ = ' ';
+  if (currentState->ep) {
+    *p++ = char('a' + fileOf(currentState->ep));
+    *p++ = char('1' + rankOf(currentState->ep));
+  } else {
+    *p++ = '-';
+  }
+  // Counters past what a FEN may carry are written as the largest it may:
+  // a long game read from a file goes on past the 75-move rule, and the
+  // text must still read back.
+  if (halfmoveClock > FEN_MOST_REVERSIBLE) halfmoveClock = FEN_MOST_REVERSIBLE;
+  if (halfmoveClock < 0) halfmoveClock = 0;
+  if (moveNumber > FEN_MOST_MOVE_NUMBER) moveNumber = FEN_MOST_MOVE_NUMBER;
+  if (moveNumber < 1) moveNumber = 1;
+  std::snprintf(p, size_t(FEN_SIZE - (p - out)), " %d %d", halfmoveClock, moveNumber);
+}
+
 // The board part of a new game: the start position in record 0.
 void setupStartPosition() {
   // Step 1. Empty board and state stack.

@@ -39,26 +39,6 @@ struct SearchAbort {};
 void newGame();
 void positionCommand(const char* text);
 void playMoveList(const char* text);
-Move completeMoveKind(Move m);
-Move moveFromText(const char* token, size_t length);
-
-// Every pseudo-legal move of the side to move (evasions when in check, else
-// captures then quiet moves); the attack sets must be valid. Returns the
-// terminating 0 word.
-Move* listPseudoLegalMoves(Move* list);
-// After a move and an attack pass: the side that moved left its king attacked.
-bool moverLeftInCheck();
-// The legal moves of the side to move, in the order of listPseudoLegalMoves
-// and without ordering bits; computes the attack sets it needs. Returns the
-// terminating 0 word.
-Move* listLegalMoves(Move* list);
-// The current position as FEN text in out (FEN_SIZE bytes): the men, the
-// side to move, the castling rights and the en-passant square of the
-// board, then the halfmove clock and the move number given (the board
-// keeps no move number, and a caller may count the clock its own way),
-// each within what a FEN may carry, so that the text always reads back.
-constexpr size_t FEN_SIZE = 128;
-void writeFen(char* out, int halfmoveClock, int moveNumber);
 
 // ---------------------------------------------------------------------------
 // Go command and time control

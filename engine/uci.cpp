@@ -105,6 +105,26 @@ void readAndDispatch() {
 
 // Acts on one command line. Every test looks at the whole line exactly as
 // read; no line can satisfy two of them.
+//
+// Input the engine refuses gets one diagnostic line beginning "NYET" (the
+// program's word for "no"), and every one but the line reader's two ends
+// the program with status 1. The words after it, in the program's tongue:
+//   NYET line longer than N characters / holding a NUL byte: the line is
+//     dropped and the engine reads on (readLine above);
+//   NYET FEN: <field> ver:V gor:G [sht:C]: a board field that does not add
+//     up (ver the squares counted on the rank, gor the rank counter, sht
+//     the code of the offending character; "NYET FEN" without the colon: a
+//     character that is no piece letter, digit or "/");
+//   NYET bel/che, NYET rok, NYET ep, NYET polhod, NYET hod <field>: the side
+//     to move (white/black), the castling rights, the en-passant square, the
+//     halfmove clock and the move number of a FEN;
+//   NYET: BELkor .. NYET: CHE: a man counted too often (a piece code, as in
+//     board.h; BEL and CHE all the men of a side), or a king missing;
+//   NYET: PESH: a pawn on the first or last rank; NYET: rok: castling
+//     rights without king and rook at home; NYET: SHAH: the side not to
+//     move is in check (shah: check);
+//   NYET: <move>: a move text of "position" that names no legal move;
+//   NYET: <token>: a word of "go" the engine does not know (no line end).
 void dispatchCommand(char* line) {
   if (std::strcmp(line, "quit") == 0) endProgram(1);
   if (std::strcmp(line, "stop") == 0) stopSearch();

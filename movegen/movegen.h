@@ -70,6 +70,36 @@ Move* generateCaptures(Move* list, Bitboard targets);  // targets are masked to 
 Move* generateQuiets(Move* list);
 Move* generateEvasions(Move* list);  // every square as target
 
+// ---------------------------------------------------------------------------
+// Move lists of a position, for everything outside the search (perft, the
+// position command, the tools and the tests): one lister, the search's own
+// order of generation.
+// ---------------------------------------------------------------------------
+
+namespace twin {
+// Every pseudo-legal move of side C (valid attack sets required): the
+// evasions when in check, else the captures of every enemy man followed by
+// the quiet moves. Returns the terminating 0 word.
+template <int C>
+inline Move* pseudoLegalMoves(Move* list) {
+  using T = Colour<C>;
+  if (currentState->*T::kingCheckers) return generateEvasions<C>(list, ~Bitboard(0));
+  Move* end = generateCaptures<C>(list, board.bitboards[T::ENEMY]);
+  return generateQuiets<C>(end);
+}
+}  // namespace twin
+
+// Every pseudo-legal move of the side to move (evasions when in check, else
+// captures then quiet moves); the attack sets must be valid. Returns the
+// terminating 0 word.
+Move* listPseudoLegalMoves(Move* list);
+// After a move and an attack pass: the side that moved left its king attacked.
+bool moverLeftInCheck();
+// The legal moves of the side to move, in the order of listPseudoLegalMoves
+// and without ordering bits; computes the attack sets it needs. Returns the
+// terminating 0 word.
+Move* listLegalMoves(Move* list);
+
 extern const int exchangeValue[16];
 
 // ---------------------------------------------------------------------------

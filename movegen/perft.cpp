@@ -9,31 +9,6 @@ namespace twin {
 
 namespace {
 
-// Writes every pseudo-legal move of side C into list and returns the end.
-template <int C>
-Move* generateAll(Move* list) {
-  using T = Colour<C>;
-  if (currentState->*T::kingCheckers) return generateEvasions<C>(list, ~Bitboard(0));
-  Move* end = generateCaptures<C>(list, board.bitboards[T::ENEMY]);
-  return generateQuiets<C>(end);
-}
-
-template <int C>
-inline void make(Move m) {
-  if constexpr (C == WHITE)
-    makeMoveWhite(m);
-  else
-    makeMoveBlack(m);
-}
-
-template <int C>
-inline void unmake(Move m) {
-  if constexpr (C == WHITE)
-    unmakeMoveWhite(m);
-  else
-    unmakeMoveBlack(m);
-}
-
 // Side C's king is attacked by an enemy man (after a move of C: the move
 // was not legal). The same answer as the attack pass's checkers of C's
 // king, asked of the one square: a leaf needs no more, and the full pass
@@ -57,23 +32,23 @@ template <int C>
 uint64_t perftNode(int depth) {
   using T = Colour<C>;
   Move list[MOVE_LIST_SIZE];
-  Move* end = generateAll<C>(list);
+  Move* end = pseudoLegalMoves<C>(list);
   uint64_t nodes = 0;
   if (depth == 1) {
     for (Move* p = list; p != end; ++p) {
       const Move m = *p & MOVE_MASK;
-      make<C>(m);
+      makeMove<C>(m);
       nodes += !kingAttacked<C>();
-      unmake<C>(m);
+      unmakeMove<C>(m);
     }
     return nodes;
   }
   for (Move* p = list; p != end; ++p) {
     const Move m = *p & MOVE_MASK;
-    make<C>(m);
+    makeMove<C>(m);
     computeAttacks();
     if (!(currentState->*T::kingCheckers)) nodes += perftNode<T::OPP>(depth - 1);
-    unmake<C>(m);
+    unmakeMove<C>(m);
   }
   return nodes;
 }
@@ -83,18 +58,18 @@ template <int C>
 uint64_t perftRoot(int depth, void (*report)(Move, uint64_t)) {
   using T = Colour<C>;
   Move list[MOVE_LIST_SIZE];
-  Move* end = generateAll<C>(list);
+  Move* end = pseudoLegalMoves<C>(list);
   uint64_t nodes = 0;
   for (Move* p = list; p != end; ++p) {
     const Move m = *p & MOVE_MASK;
-    make<C>(m);
+    makeMove<C>(m);
     computeAttacks();
     if (!(currentState->*T::kingCheckers)) {
       const uint64_t n = depth > 1 ? perftNode<T::OPP>(depth - 1) : 1;
       if (report) report(m, n);
       nodes += n;
     }
-    unmake<C>(m);
+    unmakeMove<C>(m);
   }
   return nodes;
 }

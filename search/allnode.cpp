@@ -107,7 +107,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
       // Step 6.6. Futility after the move, then the late-move reduction.
       if (i > 5 && depth < 20 && currentState->captured == 0 &&
           futileAfterMove(currentState->eval, depth, b, i)) {
-        unmakeFor<C>(move);
+        unmakeMove<C>(move);
         ++i;
         continue;
       }
@@ -120,7 +120,7 @@ int allNodeSearch(int b, int depth, Move excluded) {
     }
     // Step 6.7. Take the move back; a fail high updates history and killers
     // and is stored.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     ++i;
     if (value >= b) {
       learnBestMove(move, depth);
@@ -187,7 +187,7 @@ int allNodeSearchInCheck(int b, int depth, Move excluded) {
       if (value >= b) value = -cutNodeChild<O>(1 - b, depth - 1 - (phase < 18 ? 1 : 0));
     }
     // Step 5.5. Take the move back; a fail high is stored.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value >= b) {
       storeFailHigh<EXCLUSION>(key, move, depth, value);
       return value;

@@ -92,21 +92,6 @@ inline void learnFailedMove(Move move, int depth, int eval, int bound) {
 // The node's best-move slot: the `move` field of the record above.
 inline uint16_t& bestMoveSlot() { return (currentState + 1)->move; }
 
-template <int C>
-inline void makeFor(Move m) {
-  if constexpr (C == WHITE)
-    makeMoveWhite(m);
-  else
-    makeMoveBlack(m);
-}
-template <int C>
-inline void unmakeFor(Move m) {
-  if constexpr (C == WHITE)
-    unmakeMoveWhite(m);
-  else
-    unmakeMoveBlack(m);
-}
-
 // By piece code: all ones for the men in the pawn key (pawns and kings) and
 // for the pawns alone, so that a key is masked in or out without a test.
 inline constexpr uint64_t PAWN_KEY_MEN[16] = {0, ~0ull, 0, ~0ull, 0, 0, 0, 0, 0, ~0ull, 0, ~0ull, 0, 0, 0, 0};
@@ -164,10 +149,10 @@ template <int C>
 inline bool searchMove(Move move, int low, int high) {
   using T = Colour<C>;
   prefetchChild(move);
-  makeFor<C>(move);
+  makeMove<C>(move);
   evaluate(low, high, move);
   if (currentState->*T::kingCheckers) {
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     return false;
   }
   return true;

@@ -87,7 +87,7 @@ int cutNode(int b, int depth) {
       // Step 8.6. Futility after the move.
       if (i > 2 && depth < 20 && currentState->captured == 0 &&
           futileAfterMove(currentState->eval, depth, b, i)) {
-        unmakeFor<C>(move);
+        unmakeMove<C>(move);
         ++i;
         continue;
       }
@@ -101,7 +101,7 @@ int cutNode(int b, int depth) {
     }
     // Step 8.7. Take the move back; a fail high updates history and killers
     // and is stored.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     ++i;
     if (value >= b) {
       learnBestMove(move, depth);
@@ -177,7 +177,7 @@ int cutNodeInCheck(int b, int depth) {
       }
     }
     // Step 6.5. Take the move back; a fail high is stored.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value >= b) {
       hashStoreLower(key, move, depth, value);
       return value;

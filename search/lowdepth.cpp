@@ -147,14 +147,14 @@ int lowDepthSearch(int bound, int depth) {
     if (givesCheck<C>()) {
       // Step 9.4. Checks were offered before the gain stage already.
       if (picker.stage == STAGE_GAIN) {
-        unmakeFor<C>(move);
+        unmakeMove<C>(move);
         continue;
       }
       value = -lowDepthSearchInCheck<O>(1 - bound, depth - 1);
     } else {
       // Step 9.5. Futility after the move.
       if (i >= depth && 2 * depth - currentState->eval < bound + i) {
-        unmakeFor<C>(move);
+        unmakeMove<C>(move);
         ++i;
         continue;
       }
@@ -163,7 +163,7 @@ int lowDepthSearch(int bound, int depth) {
 
     // Step 9.6. Take the move back; a fail high updates history and killers
     // and is stored.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value >= bound) {
       learnBestMove(move, depth);
       hashStoreLower(key, move, depth, value);
@@ -251,7 +251,7 @@ int lowDepthSearchInCheck(int bound, int depth) {
         value = d >= 2 ? -lowDepthSearch<O>(1 - bound, d) : -qsearch<O>(1 - bound, 0);
       }
       // Step 6.5. Take the move back; a fail high is stored.
-      unmakeFor<C>(move);
+      unmakeMove<C>(move);
       if (value > best) {
         best = value;
         if (value >= bound) {

@@ -116,7 +116,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
   if (depth >= 16 && hashMove != 0 && s < 2 && isValidMove<C>(Move(hashMove)) &&
       searchMove<C>(Move(hashMove), EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) {
     const int v = -pvSearch<O>(-beta, -alpha, depth - 10, givesCheck<C>());
-    unmakeFor<C>(Move(hashMove));
+    unmakeMove<C>(Move(hashMove));
     const int d = depth - (depth / 2 < 12 ? depth / 2 : 12);
     const int m = v - depth / 2;
     auto exclude = [&](int bound) {
@@ -163,7 +163,7 @@ int pvSearch(int alpha, int beta, int depth, bool inCheck) {
     }
 
     // Step 8.5. Take the move back.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
 
     // Step 8.6. A quiet move that failed low near alpha gets a history malus
     // (before the value is taken, unlike the zero-window nodes).

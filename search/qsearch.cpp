@@ -148,7 +148,7 @@ int qsearchPv(int alpha, int beta, int depth) {
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) return false;
     value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, depth - 1)
                             : -qsearchPv<O>(-beta, -alpha, depth - 1);
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value > best) {
       best = value;
       if (value > alpha) {
@@ -198,11 +198,11 @@ int qsearchPv(int alpha, int beta, int depth) {
         const Move move = *p;
         if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
         if (givesCheck<C>() || -currentState->eval < alpha) {
-          unmakeFor<C>(move);
+          unmakeMove<C>(move);
           continue;
         }
         value = -qsearchPv<O>(-beta, -alpha, 0);
-        unmakeFor<C>(move);
+        unmakeMove<C>(move);
         if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
       }
     }
@@ -255,7 +255,7 @@ int qsearchPvInCheck(int alpha, int beta, int depth) {
     if (!searchMove<C>(move, EVAL_OPEN_LOW, EVAL_OPEN_HIGH)) continue;
     const int value = givesCheck<C>() ? -qsearchPvInCheck<O>(-beta, -alpha, childDepth)
                                       : -qsearchPv<O>(-beta, -alpha, childDepth);
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (raiseStoring(key, move, value, beta, best, alpha, bestMove)) return value;
   }
 
@@ -325,7 +325,7 @@ template <int C>
   auto searchOne = [&](Move move) -> bool {
     if (!searchMove<C>(move, bound - 150, bound + 150)) return false;
     value = givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, depth - 1) : -qsearch<O>(1 - bound, depth - 1);
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value > best) {
       if (value >= bound) {
         hashStoreLower(key, move, 1, value);
@@ -408,7 +408,7 @@ int qsearchInCheck(int bound, int depth) {
     if (!searchMove<C>(move, bound - 150, bound + 150)) continue;
     const int value =
         givesCheck<C>() ? -qsearchInCheck<O>(1 - bound, childDepth) : -qsearch<O>(1 - bound, childDepth);
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (value > best) {
       if (value >= bound) {
         hashStoreLower(key, move, 1, value);

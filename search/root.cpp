@@ -50,7 +50,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
     const Move move = rootMoves[j];
     // Step 3.1. Make the move (it is legal) and evaluate; a check extends by
     // half a ply.
-    makeFor<C>(move);
+    makeMove<C>(move);
     evaluate(EVAL_OPEN_LOW, EVAL_OPEN_HIGH, move);
     const bool check = givesCheck<C>();
     const int d = depth - 2 + (check ? 1 : 0);
@@ -74,7 +74,7 @@ int rootMoveLoop(int alpha, int beta, int depth) {
     }
 
     // Step 3.4. Take the move back.
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
 
     // Step 3.5. The move's score (or the pass's alpha) goes into its ordering
     // half.
@@ -188,10 +188,10 @@ void rootSearch() {
   int count = 0;
   for (Move* p = rootMoves; p < end; ++p) {
     const Move move = *p;
-    makeFor<C>(move);
+    makeMove<C>(move);
     evaluateOpen();
     const bool legal = (currentState->*T::kingCheckers) == 0;
-    unmakeFor<C>(move);
+    unmakeMove<C>(move);
     if (legal) rootMoves[count++] = move & MOVE_MASK;
   }
   rootMoves[count] = 0;

@@ -259,6 +259,66 @@ TEST_F(SetupTest, NumberFieldsAndShortTexts) {
   EXPECT_EQ(board.side, BLACK);
 }
 
+// The FEN writer: each text is read, written back with the halfmove clock
+// of the board and the move number of the text, and must come out as
+// given, or as `written` where the reader drops what cannot stand (an
+// en-passant square no pawn can capture on).
+TEST_F(SetupTest, FenWriterRoundTrip) {
+  struct Case {
+    const char* fen;
+    int moveNumber;
+    const char* written;  // nullptr: the text itself
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1, nullptr},
+      // En passant, either side to move, on the edge files too.
+      {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 3, nullptr},
+      {"rnbqkbnr/pppp1ppp/8/8/3Pp3/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 3", 3, nullptr},
+      {"4k3/8/8/Pp6/8/8/8/4K3 w - b6 0 40", 40, nullptr},
+      {"4k3/8/8/8/6pP/8/8/4K3 b - h3 0 41", 41, nullptr},
+      {"4k3/8/8/8/P7/8/8/4K3 b - a3 0 41", 41, "4k3/8/8/8/P7/8/8/4K3 b - - 0 41"},
+      // Castling rights, each alone and in mixed sets.
+      {"r3k2r/8/8/8/8/8/8/R3K2R w K - 0 1", 1, nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Q - 0 1", 1, nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w k - 0 1", 1, nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w q - 0 1", 1, nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R b Kq - 5 9", 9, nullptr},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", 1, nullptr},
+      // Counters, up to the largest a FEN may carry.
+      {"8/8/3k4/8/8/4K3/8/8 w - - 37 54", 54, nullptr},
+      {"8/8/3k4/8/8/4K3/8/8 b - - 150 8849", 8849, nullptr},
+      // Promoted men: queens, rooks and bishops of both square colours
+      // beyond the first set, and a board full to the edges.
+      {"4k3/8/8/8/8/8/QQQ5/1K1BB1rr w - - 0 60", 60, nullptr},
+      {"1k6/8/8/8/8/8/8/BBBBKBBB w - - 0 1", 1, nullptr},
+      {"qqqqqqqq/8/8/3k4/8/3K4/8/QQQQQQQQ b - - 0 1", 1, nullptr},
+      {"r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4", 4, nullptr},
+  };
+  for (const Case& c : cases) {
+    setFen(c.fen);
+    char out[FEN_SIZE];
+    writeFen(out, currentState->reversible, c.moveNumber);
+    EXPECT_STREQ(out, c.written ? c.written : c.fen);
+  }
+}
+
+// Counters beyond what a FEN may carry are written as the nearest it may,
+// so that the text always reads back.
+TEST_F(SetupTest, FenWriterClampsCounters) {
+  setFen("8/8/3k4/8/8/4K3/8/8 w - - 0 1");
+  const struct {
+    int halfmoveClock, moveNumber;
+    const char* counters;
+  } cases[] = {{151, 8850, " 150 8849"}, {1000, 1 << 30, " 150 8849"}, {-1, 0, " 0 1"}, {-5, -7, " 0 1"}};
+  for (const auto& c : cases) {
+    char out[FEN_SIZE];
+    writeFen(out, c.halfmoveClock, c.moveNumber);
+    EXPECT_EQ(std::string(out), std::string("8/8/3k4/8/8/4K3/8/8 w - -") + c.counters);
+    setFen(out);
+    EXPECT_TRUE(positionValid) << out;
+  }
+}
+
 TEST_F(SetupTest, CompactHistoryKeepsRecentRecords) {
   setFen(START_FEN);
   // A fake history of 600 records with distinct keys.

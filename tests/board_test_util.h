@@ -9,11 +9,13 @@
 #include <string>
 
 #include "board/board.h"
+#include "tests/gtest_support.h"
 #include "tests/test_support.h"
 
 namespace boardtest {
 
 using testsupport::ProgramEnd;
+using testsupport::setFen;
 using testsupport::startEngineOnce;
 using testsupport::TestRandom;
 using testsupport::throwingExit;
@@ -41,15 +43,6 @@ class BoardTest : public ::testing::Test {
   PackedScore savedPst[16][64];
   testsupport::SavedHooks hooks;
 };
-
-// Sets up a FEN; fails the test if the set-up ends the program.
-inline void setFen(const std::string& fen) {
-  try {
-    parseFen(fen.c_str());
-  } catch (const ProgramEnd& e) {
-    FAIL() << "set-up of '" << fen << "' ended the program with status " << e.status;
-  }
-}
 
 inline Bitboard squareSet(std::initializer_list<Square> squares) {
   Bitboard b = 0;

@@ -118,22 +118,15 @@ struct GameMove {
 // The legal moves of the in-process board, in generation order.
 inline std::vector<GameMove> legalGameMoves() {
   std::vector<GameMove> moves;
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  listPseudoLegalMoves(list);
+  listLegalMoves(list);
   for (const Move* m = list; *m; ++m) {
-    const Move move = *m & MOVE_MASK;
-    const int piece = board.squares[moveFrom(move)];
-    const bool irreversible = piece == BELpesh || piece == CHEpesh || board.squares[moveTo(move)] != 0 ||
-                              moveKind(move) == MOVE_EN_PASSANT;
-    makeMove(move);
-    computeAttacks();
-    const bool legal = !moverLeftInCheck();
-    unmakeMove(move);
+    const int piece = board.squares[moveFrom(*m)];
+    const bool irreversible = piece == BELpesh || piece == CHEpesh || board.squares[moveTo(*m)] != 0 ||
+                              moveKind(*m) == MOVE_EN_PASSANT;
     char text[8];
-    if (legal) moves.push_back(GameMove{moveText(move, text), irreversible});
+    moves.push_back(GameMove{moveText(*m, text), irreversible});
   }
-  computeAttacks();
   return moves;
 }
 

@@ -13,6 +13,7 @@
 #include "engine_process.h"
 #include "engine_test_util.h"
 
+using enginetest::ANSWER_TIMEOUT_MS;
 using enginetest::BANNER;
 using enginetest::EngineProcess;
 using enginetest::EngineRun;
@@ -162,12 +163,12 @@ TEST(EngineUci, CommandsDuringInfiniteSearch) {
   e.readUntil("info", found);
   ASSERT_TRUE(found);
   e.send("isready\nposition startpos moves e2e4\nuci\ngo depth 1\nisready\n");
-  std::vector<std::string> seen = e.readUntil("readyok", found);
+  std::vector<std::string> seen = e.readUntil("readyok", found, ANSWER_TIMEOUT_MS);
   ASSERT_TRUE(found);
-  const std::vector<std::string> more = e.readUntil("readyok", found);
+  const std::vector<std::string> more = e.readUntil("readyok", found, ANSWER_TIMEOUT_MS);
   ASSERT_TRUE(found);
   e.send("stop\n");
-  std::vector<std::string> lines = e.readUntil("bestmove", found);
+  std::vector<std::string> lines = e.readUntil("bestmove", found, ANSWER_TIMEOUT_MS);
   ASSERT_TRUE(found);
   seen.insert(seen.end(), more.begin(), more.end());
   seen.insert(seen.end(), lines.begin(), lines.end());
@@ -190,7 +191,7 @@ TEST(EngineUci, CommandsDuringInfiniteSearch) {
   EXPECT_EQ(readyCount, 1);
   EXPECT_EQ(start.count(bestMoveOf(lines.back())), 1u) << lines.back();
   e.send("quit\n");
-  EXPECT_EQ(e.readToEnd(), "");
+  EXPECT_EQ(e.readToEnd(ANSWER_TIMEOUT_MS), "");
   EXPECT_EQ(e.waitExit(), 1);
 }
 
@@ -215,12 +216,12 @@ TEST(EngineUci, IsreadyAndStopAnsweredDuringSearch) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50 + 30 * trial));
     auto start = std::chrono::steady_clock::now();
     e.send("isready\n");
-    e.readUntil("readyok", found);
+    e.readUntil("readyok", found, ANSWER_TIMEOUT_MS);
     ASSERT_TRUE(found);
     worstReady = std::max(worstReady, (long long)since(start));
     start = std::chrono::steady_clock::now();
     e.send("stop\n");
-    e.readUntil("bestmove", found);
+    e.readUntil("bestmove", found, ANSWER_TIMEOUT_MS);
     ASSERT_TRUE(found);
     worstStop = std::max(worstStop, (long long)since(start));
   }
@@ -239,7 +240,7 @@ TEST(EngineUci, NewGameDuringSearchStops) {
   bool found = false;
   e.readUntil("info", found);
   e.send("ucinewgame\n");
-  const std::vector<std::string> lines = e.readUntil("bestmove", found);
+  const std::vector<std::string> lines = e.readUntil("bestmove", found, ANSWER_TIMEOUT_MS);
   ASSERT_TRUE(found);
   EXPECT_EQ(enginetest::legalMovesAfter("startpos moves e2e4").count(bestMoveOf(lines.back())), 1u);
   e.send("go depth 1\n");
@@ -302,8 +303,8 @@ TEST(EngineUci, QuitDuringSearch) {
   e.readUntil("info", found);
   ASSERT_TRUE(found);
   e.send("quit\n");
-  EXPECT_EQ(e.readToEnd().find("bestmove"), std::string::npos);
-  EXPECT_EQ(e.waitExit(), 1);
+  EXPECT_EQ(e.readToEnd(ANSWER_TIMEOUT_MS).find("bestmove"), std::string::npos);
+  EXPECT_EQ(e.waitExit(ANSWER_TIMEOUT_MS), 1);
 }
 
 // End of input in the middle of a search ends the program (no spinning).
@@ -314,8 +315,8 @@ TEST(EngineUci, EndOfInputDuringSearch) {
   e.readUntil("info", found);
   ASSERT_TRUE(found);
   e.closeInput();
-  e.readToEnd();
-  EXPECT_EQ(e.waitExit(), 1);
+  e.readToEnd(ANSWER_TIMEOUT_MS);
+  EXPECT_EQ(e.waitExit(ANSWER_TIMEOUT_MS), 1);
 }
 
 TEST(EngineUci, MoveTime) {

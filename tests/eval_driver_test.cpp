@@ -30,7 +30,7 @@ TEST_F(EvalDriverTest, SecondEvaluationComesFromTheCache) {
                           "3r4/1b1k1pp1/ppr4p/3p4/P4B2/R1P5/1P3PPP/3R2K1 b - - 0 24",
                           "rnb1kbnr/pppp1ppp/8/4p3/5PPq/8/PPPPP2P/RNBQKBNR w KQkq - 1 3"}) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     const PositionState first = *currentState;
     EXPECT_EQ(cacheSlot(), (currentState->key & ~0xFFFFULL) | uint16_t(first.eval));
     currentState->lazyEval = 7;
@@ -53,7 +53,7 @@ TEST_F(EvalDriverTest, CacheHitUsesTheStoredScore) {
   for (const char* fen : {"3r4/1b1k1pp1/ppr4p/3p4/P4B2/R1P5/1P3PPP/3R2K1 b - - 0 24",
                           "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq - 0 1"}) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     const int d = explain().materialValue;
     cacheSlot() = (currentState->key & ~0xFFFFULL) | uint16_t(-1234);
     evaluateOpen();
@@ -83,7 +83,7 @@ TEST_F(EvalDriverTest, LazyEstimateAndItsWidenedMargin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    setFen(c.fen);
+    setFenEvaluated(c.fen);
     const int d = explain().materialValue;
     const int phase = phaseOf(currentState->material);
     const int p = board.squares[moveTo(c.move)];
@@ -141,12 +141,12 @@ TEST_F(EvalDriverTest, FiftyMoveDamping) {
           "r1bqkb1r/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - " + std::to_string(plies) + " 1";
       return mirrored ? mirrorFen(f) : f;
     };
-    setFen(fen(0));
+    setFenEvaluated(fen(0));
     const int s = explain().final;
     ASSERT_GT(mirrored ? -s : s, 200);
     for (int plies : {50, 51, 100}) {
       SCOPED_TRACE(plies);
-      setFen(fen(plies));
+      setFenEvaluated(fen(plies));
       const int expected = plies > 50 ? s * (114 - plies) / 64 : s;
       EXPECT_EQ(explain().final, expected);
       EXPECT_EQ(currentState->eval, board.side == WHITE ? expected : -expected);
@@ -178,7 +178,7 @@ TEST_F(EvalDriverTest, LoneMinorRules) {
   for (const Case& c : cases) {
     for (const std::string& fen : {std::string(c.fen), mirrorFen(c.fen)}) {
       SCOPED_TRACE(fen);
-      setFen(fen);
+      setFenEvaluated(fen);
       const EvalBreakdown b = explain();
       const bool whiteSide = fen == c.fen;
       ASSERT_GT(whiteSide ? b.afterFiftyMove : -b.afterFiftyMove, 0);
@@ -207,7 +207,7 @@ TEST_F(EvalDriverTest, BishopKnightMateDrivesToTheRightCorner) {
   for (const Case& c : cases) {
     for (const std::string& fen : {std::string(c.fen), mirrorFen(c.fen)}) {
       SCOPED_TRACE(fen);
-      setFen(fen);
+      setFenEvaluated(fen);
       const EvalBreakdown b = explain();
       ASSERT_TRUE(b.materialFlags & BISHOP_KNIGHT_MATE);
       const int winner = fen == c.fen ? 1 : -1;
@@ -221,7 +221,7 @@ TEST_F(EvalDriverTest, BishopKnightMateDrivesToTheRightCorner) {
 // change at once and decays by one toward a smaller one; captures other than
 // by pawns leave it; black's change is counted from black's side.
 TEST_F(EvalDriverTest, GainTableUpdate) {
-  setFen("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+  setFenEvaluated("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
   const Move nf3 = makeMoveWord(G1, F3);
   int16_t& g = gainTable[BELkon][nf3 & 0xFFF];
   pushCopyOfRoot();
@@ -243,7 +243,7 @@ TEST_F(EvalDriverTest, GainTableUpdate) {
   currentState = stateStack;
 
   // A pawn capture is counted; black's change is the fall of positional.
-  setFen("rnbqkbnr/ppp2ppp/8/3p4/4p3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3");
+  setFenEvaluated("rnbqkbnr/ppp2ppp/8/3p4/4p3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3");
   const Move dxe4 = makeMoveWord(D5, E4);
   int16_t& h = gainTable[CHEpesh][dxe4 & 0xFFF];
   pushCopyOfRoot();
@@ -259,7 +259,7 @@ TEST_F(EvalDriverTest, GainTableUpdate) {
 // evaluate updates the gain table for the move just made, but only when the
 // previous position was fully evaluated.
 TEST_F(EvalDriverTest, EvaluateUpdatesGainAfterFullEvaluationsOnly) {
-  setFen("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
+  setFenEvaluated("rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2");
   const Move nf3 = makeMoveWord(G1, F3);
   int16_t& g = gainTable[BELkon][nf3 & 0xFFF];
   for (int prevLazy : {1, 0}) {
@@ -283,7 +283,7 @@ TEST_F(EvalDriverTest, EvaluateUpdatesGainAfterFullEvaluationsOnly) {
 // the has-pieces flags only; the phase byte may exceed 32 and is blended
 // unchanged. A record whose counts fit again loses the out-of-table bit.
 TEST_F(EvalDriverTest, OutOfTableMaterial) {
-  setFen("qqq1kqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 1");
+  setFenEvaluated("qqq1kqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 1");
   ASSERT_TRUE(currentState->material & MATERIAL_OUT_OF_TABLE);
   const EvalBreakdown b = explain();
   EXPECT_TRUE(b.outOfTable);
@@ -297,7 +297,7 @@ TEST_F(EvalDriverTest, OutOfTableMaterial) {
   EXPECT_EQ(currentState->eval, b.eval);
   EXPECT_TRUE(currentState->material & MATERIAL_OUT_OF_TABLE);
 
-  setFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  setFenEvaluated("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
   const EvalBreakdown inTable = explain();
   currentState->material |= MATERIAL_OUT_OF_TABLE;
   clearEvalCache();
@@ -312,7 +312,7 @@ TEST_F(EvalDriverTest, PawnEndingsAreHandedOver) {
   for (const std::string& fen :
        {std::string("4k3/8/4K3/4P3/8/8/8/8 w - - 0 1"), std::string("4k3/8/4K3/4P3/8/8/8/8 b - - 0 1")}) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     EXPECT_EQ(currentState->eval, board.side == WHITE ? 585 : -585);
     EXPECT_EQ(cacheSlot(), 0u);
     EXPECT_EQ(currentState->lazyEval, 0);
@@ -325,7 +325,7 @@ TEST_F(EvalDriverTest, PawnEndingsAreHandedOver) {
 TEST_F(EvalDriverTest, BreakdownAgreesWithEvaluate) {
   for (const std::string& fen : testPositions()) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     const int eval = currentState->eval;
     EXPECT_EQ(explain().eval, eval);
   }

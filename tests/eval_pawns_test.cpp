@@ -19,73 +19,49 @@ PawnEntry pawnsOf(const std::string& fen) {
   return e;
 }
 
-TEST(EvalTablesPawns, LonePassedPawn) {
+// Every field of the pawn entry for named structures.
+TEST(EvalTablesPawns, NamedStructures) {
   struct Case {
     const char* fen;
-    int opening, endgame, passed, whiteShelter, blackShelter;
+    int opening, endgame;
+    int whitePassed, blackPassed;
+    int whiteLight, whiteDark, blackLight, blackDark;
+    int whiteDraw, blackDraw;
+    int whiteShelter, blackShelter;
   };
   const Case cases[] = {
-      {"4k2r/8/8/8/4P3/8/8/R3K3 w - - 0 1", -5, -25, 0x10, 129, 144},
-      {"4k2r/8/8/4P3/8/8/8/R3K3 w - - 0 1", 7, -44, 0x10, 139, 154},
-      {"4k2r/8/8/8/8/8/1P6/R3K3 w - - 0 1", -15, -23, 0x02, 144, 144},
+      // A lone passed pawn, on a light square, on a dark one, and at home.
+      {"4k2r/8/8/8/4P3/8/8/R3K3 w - - 0 1", -5, -25, 0x10, 0, 5, 0, 0, 0, 25, 36, 129, 144},
+      {"4k2r/8/8/4P3/8/8/8/R3K3 w - - 0 1", 7, -44, 0x10, 0, 0, 5, 0, 0, 25, 36, 139, 154},
+      {"4k2r/8/8/8/8/8/1P6/R3K3 w - - 0 1", -15, -23, 0x02, 0, 0, 1, 0, 0, 25, 36, 144, 144},
+      // Every rule at once: doubled isolated a-pawns (the front one passed),
+      // a gap from f2 to h2, connected c4/d5 passers (d5 defended, its
+      // sentry e6 outnumbered), a backward c4 with its stop square free,
+      // unopposed black pawns, four white islands against one.
+      {"4k3/5p1p/4p1p1/3P4/2P5/P7/P4P1P/6K1 w - - 0 1", -2, -55, 0x0D, 0, 9, 4, 8, 0, 3, 8, 55, 79},
+      // Backward pawns with their stop square under attack on open files:
+      // d3 behind c4 (stop square d4, hit by e5) and g2 behind h4 (no pawn
+      // beside it diagonally, so the square two ahead, g4, hit by f5);
+      // passers on c4 and h4 with their king distances; unopposed black
+      // pawns.
+      {"7k/8/8/4pp2/2P4P/3P4/6P1/K7 w - - 0 1", -10, -17, 0x84, 0, 7, 1, 3, 5, 4, 16, 140, 124},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
     const PawnEntry e = pawnsOf(c.fen);
-    EXPECT_EQ(openingOf(e.score), c.opening) << c.fen;
-    EXPECT_EQ(endgameOf(e.score), c.endgame) << c.fen;
-    EXPECT_EQ(e.whitePassedFiles, c.passed) << c.fen;
-    EXPECT_EQ(e.blackPassedFiles, 0) << c.fen;
-    EXPECT_EQ(e.whiteDrawFactor, 25) << c.fen;
-    EXPECT_EQ(e.blackDrawFactor, 36) << c.fen;
-    EXPECT_EQ(e.whiteShelter, packScore(c.whiteShelter, 0)) << c.fen;
-    EXPECT_EQ(e.blackShelter, packScore(c.blackShelter, 0)) << c.fen;
+    EXPECT_EQ(openingOf(e.score), c.opening);
+    EXPECT_EQ(endgameOf(e.score), c.endgame);
+    EXPECT_EQ(e.whitePassedFiles, c.whitePassed);
+    EXPECT_EQ(e.blackPassedFiles, c.blackPassed);
+    EXPECT_EQ(e.whiteLightWeight, c.whiteLight);
+    EXPECT_EQ(e.whiteDarkWeight, c.whiteDark);
+    EXPECT_EQ(e.blackLightWeight, c.blackLight);
+    EXPECT_EQ(e.blackDarkWeight, c.blackDark);
+    EXPECT_EQ(e.whiteDrawFactor, c.whiteDraw);
+    EXPECT_EQ(e.blackDrawFactor, c.blackDraw);
+    EXPECT_EQ(e.whiteShelter, packScore(c.whiteShelter, 0));
+    EXPECT_EQ(e.blackShelter, packScore(c.blackShelter, 0));
   }
-  const PawnEntry e4 = pawnsOf(cases[0].fen);
-  EXPECT_EQ(e4.whiteLightWeight, 5);
-  EXPECT_EQ(e4.whiteDarkWeight, 0);
-  const PawnEntry e5 = pawnsOf(cases[1].fen);
-  EXPECT_EQ(e5.whiteLightWeight, 0);
-  EXPECT_EQ(e5.whiteDarkWeight, 5);
-}
-
-// Every rule at once: doubled isolated a-pawns (the front one passed), a gap
-// from f2 to h2, connected c4/d5 passers (d5 defended, its sentry e6
-// outnumbered), a backward c4 with its stop square free, unopposed black
-// pawns, four white islands against one.
-TEST(EvalTablesPawns, MixedStructure) {
-  const PawnEntry e = pawnsOf("4k3/5p1p/4p1p1/3P4/2P5/P7/P4P1P/6K1 w - - 0 1");
-  EXPECT_EQ(openingOf(e.score), -2);
-  EXPECT_EQ(endgameOf(e.score), -55);
-  EXPECT_EQ(e.whitePassedFiles, 0x0D);
-  EXPECT_EQ(e.blackPassedFiles, 0);
-  EXPECT_EQ(e.whiteLightWeight, 9);
-  EXPECT_EQ(e.whiteDarkWeight, 4);
-  EXPECT_EQ(e.blackLightWeight, 8);
-  EXPECT_EQ(e.blackDarkWeight, 0);
-  EXPECT_EQ(e.whiteDrawFactor, 3);
-  EXPECT_EQ(e.blackDrawFactor, 8);
-  EXPECT_EQ(e.whiteShelter, packScore(55, 0));
-  EXPECT_EQ(e.blackShelter, packScore(79, 0));
-}
-
-// Backward pawns with their stop square under attack on open files: d3
-// behind c4 (stop square d4, hit by e5) and g2 behind h4 (no pawn beside it
-// diagonally, so the square two ahead, g4, hit by f5); passers on c4 and h4
-// with their king distances; unopposed black pawns.
-TEST(EvalTablesPawns, BackwardPawns) {
-  const PawnEntry e = pawnsOf("7k/8/8/4pp2/2P4P/3P4/6P1/K7 w - - 0 1");
-  EXPECT_EQ(openingOf(e.score), -10);
-  EXPECT_EQ(endgameOf(e.score), -17);
-  EXPECT_EQ(e.whitePassedFiles, 0x84);
-  EXPECT_EQ(e.blackPassedFiles, 0);
-  EXPECT_EQ(e.whiteLightWeight, 7);
-  EXPECT_EQ(e.whiteDarkWeight, 1);
-  EXPECT_EQ(e.blackLightWeight, 3);
-  EXPECT_EQ(e.blackDarkWeight, 5);
-  EXPECT_EQ(e.whiteDrawFactor, 4);
-  EXPECT_EQ(e.blackDrawFactor, 16);
-  EXPECT_EQ(e.whiteShelter, packScore(140, 0));
-  EXPECT_EQ(e.blackShelter, packScore(124, 0));
 }
 
 // A structure met before with the kings elsewhere keeps its pawn-only terms

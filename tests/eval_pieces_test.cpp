@@ -10,7 +10,7 @@ using namespace evaltest;
 namespace {
 
 PackedScore pieceTermsOf(const std::string& fen) {
-  setFen(fen);
+  setFenEvaluated(fen);
   EvalBreakdown b;
   explainEvaluation(b);
   return b.pieces;
@@ -108,7 +108,7 @@ TEST_F(PieceTermsTest, TrappedRook) {
 // pawns; with a queen the enemy king's shelter and zone attack count.
 TEST_F(PieceTermsTest, QueenMobilityAndKingAttack) {
   const char* fen = "k7/8/2p5/8/3QN3/8/8/7K w - - 0 1";
-  setFen(fen);
+  setFenEvaluated(fen);
   const PawnEntry* entry = probePawnHash();
   const PackedScore blackShelter = entry->blackShelter;
   // Qd4 reaches 24 squares, less e4 (own knight) and d5 (c6 guards it):
@@ -123,10 +123,10 @@ TEST_F(PieceTermsTest, QueenMobilityAndKingAttack) {
 // with its pinner; a checking slider adds the empty squares in between (the
 // plain attack pass leaves them out).
 TEST_F(PieceTermsTest, BlockersAndPinners) {
-  setFen("4k3/8/8/4n3/8/8/8/2K1R3 w - - 0 1");
+  setFenEvaluated("4k3/8/8/4n3/8/8/8/2K1R3 w - - 0 1");
   EXPECT_EQ(currentState->blackKingBlockers, bit(E5));
   EXPECT_EQ(pinnerSquare[E5], E1);
-  setFen("4k3/8/8/8/8/8/8/2K1R3 b - - 0 1");
+  setFenEvaluated("4k3/8/8/8/8/8/8/2K1R3 b - - 0 1");
   const Bitboard between = bit(E2) | bit(E3) | bit(E4) | bit(E5) | bit(E6) | bit(E7);
   EXPECT_EQ(currentState->blackKingBlockers, between);
   EXPECT_EQ(currentState->blackKingCheckers, bit(E1));
@@ -134,7 +134,7 @@ TEST_F(PieceTermsTest, BlockersAndPinners) {
   computeAttacks();
   EXPECT_EQ(currentState->blackKingBlockers, 0u);
   // Black's queen behind a white bishop on the diagonal to the white king.
-  setFen("4k3/8/8/8/q7/8/2B5/3K4 b - - 0 1");
+  setFenEvaluated("4k3/8/8/8/q7/8/2B5/3K4 b - - 0 1");
   EXPECT_EQ(currentState->whiteKingBlockers, bit(C2));
   EXPECT_EQ(pinnerSquare[C2], A4);
 }
@@ -161,7 +161,7 @@ TEST_F(PieceTermsTest, CheckingSliderOfEachLine) {
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.fen);
-    setFen(c.fen);
+    setFenEvaluated(c.fen);
     EXPECT_EQ(currentState->blackKingCheckers, bit(c.slider));
     EXPECT_EQ(currentState->blackKingBlockers, c.between);
     if (c.between) {
@@ -178,7 +178,7 @@ TEST_F(PieceTermsTest, CheckingSliderOfEachLine) {
 TEST_F(PieceTermsTest, AttackSetsAgreeWithTheAttackPass) {
   for (const std::string& fen : testPositions()) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     const PositionState full = *currentState;
     uint8_t fullPinners[64];
     std::memcpy(fullPinners, pinnerSquare, sizeof fullPinners);

@@ -11,23 +11,11 @@ using namespace evaltest;
 
 namespace {
 
-// The legal moves of the current position (its attack sets must be filled);
-// each is tried with make, evaluate and unmake.
+// The legal moves of the current position, in generation order.
 std::vector<Move> legalMoves() {
   Move list[MOVE_LIST_SIZE];
-  const bool white = board.side == WHITE;
-  const Bitboard checkers = white ? currentState->whiteKingCheckers : currentState->blackKingCheckers;
-  Move* end = checkers ? generateEvasions(list) : generateQuiets(generateCaptures(list, ~Bitboard(0)));
-  std::vector<Move> legal;
-  for (Move* m = list; m < end; m++) {
-    const Move move = *m & MOVE_MASK;
-    makeMove(move);
-    evaluateOpen();
-    const bool ownKingAttacked = white ? currentState->whiteKingCheckers : currentState->blackKingCheckers;
-    unmakeMove(move);
-    if (!ownKingAttacked) legal.push_back(move);
-  }
-  return legal;
+  Move* end = listLegalMoves(list);
+  return std::vector<Move>(list, end);
 }
 
 uint64_t nextRandom(uint64_t& state) {
@@ -44,7 +32,7 @@ const std::vector<std::string>& variedPositions() {
   uint64_t seed = 0x2545F4914F6CDD1DULL;
   for (const std::string& start : testPositions()) {
     fens.push_back(start);
-    setFen(start);
+    setFenEvaluated(start);
     for (int ply = 0; ply < 6; ply++) {
       const std::vector<Move> moves = legalMoves();
       if (moves.empty()) break;
@@ -68,12 +56,12 @@ TEST_F(EvalPropertyTest, ColourMirrorScoresTheSame) {
   ASSERT_GT(fens.size(), 600u);
   for (const std::string& fen : fens) {
     SCOPED_TRACE(fen);
-    setFen(fen);
+    setFenEvaluated(fen);
     EvalBreakdown a;
     explainEvaluation(a);
     const int eval = currentState->eval;
     const Bitboard whiteAttacks = currentState->whiteAttacks, blackAttacks = currentState->blackAttacks;
-    setFen(mirrorFen(fen));
+    setFenEvaluated(mirrorFen(fen));
     EvalBreakdown b;
     explainEvaluation(b);
     EXPECT_EQ(currentState->eval, eval);
@@ -92,7 +80,7 @@ TEST_F(EvalPropertyTest, IncrementalFieldsEvaluateLikeAFreshSetUp) {
   uint64_t seed = 0x9E3779B97F4A7C15ULL;
   int lines = 0;
   for (const std::string& start : testPositions()) {
-    setFen(start);
+    setFenEvaluated(start);
     for (int ply = 0; ply < 12; ply++) {
       const std::vector<Move> moves = legalMoves();
       if (moves.empty()) break;
@@ -106,7 +94,7 @@ TEST_F(EvalPropertyTest, IncrementalFieldsEvaluateLikeAFreshSetUp) {
     evaluateOpen();
     const PositionState incremental = *currentState;
     currentState = stateStack;
-    setFen(fen);
+    setFenEvaluated(fen);
     EXPECT_EQ(incremental.pst, currentState->pst);
     EXPECT_EQ(incremental.material & ~MATERIAL_OUT_OF_TABLE, currentState->material & ~MATERIAL_OUT_OF_TABLE);
     EXPECT_EQ(incremental.eval, currentState->eval);

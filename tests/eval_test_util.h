@@ -15,6 +15,7 @@
 
 #include "board/board.h"
 #include "eval/eval.h"
+#include "tests/gtest_support.h"
 #include "tests/test_support.h"
 
 namespace evaltest {
@@ -26,14 +27,10 @@ using testsupport::throwingExit;
 
 inline void openEvaluation() { evaluateOpen(); }
 
-// Sets up a FEN with the evaluation cache and the gain table cleared, then
-// evaluates it afresh with the open window; a failed set-up fails the test.
-inline void setFen(const std::string& fen) {
-  try {
-    parseFen(fen.c_str());
-  } catch (const ProgramEnd& e) {
-    FAIL() << "set-up of '" << fen << "' ended the program with status " << e.status;
-  }
+// Sets up a FEN (testsupport::setFen), then evaluates it afresh with the
+// open window, the evaluation cache and the gain table cleared first.
+inline void setFenEvaluated(const std::string& fen) {
+  if (!testsupport::setFen(fen)) return;
   clearEvalCache();
   clearGainTable();
   evaluateOpen();

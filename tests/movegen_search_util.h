@@ -14,6 +14,7 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/gtest_support.h"
 #include "tests/movegen_test_util.h"
 #include "tests/test_support.h"
 
@@ -21,6 +22,7 @@ namespace mgsearch {
 
 using testsupport::currentFen;
 using testsupport::ProgramEnd;
+using testsupport::setFen;
 using testsupport::startEngineOnce;
 using testsupport::TestRandom;
 using testsupport::throwingExit;
@@ -39,18 +41,6 @@ class MovegenSearchTest : public mgtest::MovegenTest {
     MovegenTest::TearDown();
   }
 };
-
-// Sets up a FEN and fills the attack, checker and blocker sets.
-inline bool setFen(const std::string& fen) {
-  try {
-    parseFen(fen.c_str());
-  } catch (const ProgramEnd& e) {
-    ADD_FAILURE() << "set-up of '" << fen << "' ended the program with status " << e.status;
-    return false;
-  }
-  computeAttacks();
-  return true;
-}
 
 inline Square sq(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 

@@ -14,12 +14,14 @@
 
 #include "board/board.h"
 #include "movegen/movegen.h"
+#include "tests/gtest_support.h"
 #include "tests/test_support.h"
 
 namespace mgtest {
 
 using testsupport::mirrorFen;
 using testsupport::ProgramEnd;
+using testsupport::setFen;
 using testsupport::startEngineOnce;
 using testsupport::throwingExit;
 
@@ -42,17 +44,6 @@ class MovegenTest : public ::testing::Test {
 
   testsupport::SavedHooks hooks;
 };
-
-// Sets up a FEN and fills the attack sets; fails the test if the set-up
-// ends the program.
-inline void setFen(const std::string& fen) {
-  try {
-    parseFen(fen.c_str());
-  } catch (const ProgramEnd& e) {
-    FAIL() << "set-up of '" << fen << "' ended the program with status " << e.status;
-  }
-  computeAttacks();
-}
 
 // Runs a generator into a fresh list and returns the words before its 0 word.
 template <typename F>

@@ -41,7 +41,7 @@ TEST_F(EvalToolTest, FixedLinesMatchTheEvaluation) {
     SCOPED_TRACE(fen);
     const std::vector<std::string> lines = runEvalTool(fen);
     ASSERT_FALSE(lines.empty());
-    setFen(fen);
+    setFenEvaluated(fen);
     EvalBreakdown b;
     explainEvaluation(b);
     const PawnEntry* e = probePawnHash();

@@ -7,14 +7,6 @@
 #include "platform/platform.h"
 #include "tools/tools.h"
 
-// Subcommands still being written are declared weak, so the program links
-// while a subsystem is in progress; a missing one reports itself.
-#pragma weak perftMain
-#pragma weak showMain
-#pragma weak evalMain
-#pragma weak benchMain
-#pragma weak matchMain
-
 namespace {
 
 struct Subcommand {
@@ -51,10 +43,6 @@ int main(int argc, char** argv) {
   }
   for (const Subcommand& c : subcommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
-    if (c.run == nullptr) {
-      std::fprintf(stderr, "vestral-tools: %s is not built yet\n", c.name);
-      return 2;
-    }
     initEngine();
     return c.run(argc - 2, argv + 2);
   }

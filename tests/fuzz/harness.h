@@ -1,6 +1,7 @@
 // The fuzz harness: one "run one input" routine per fuzz target, shared by
-// the libFuzzer programs (tests/fuzz/fuzz_*.cpp) and by the regression test
-// that replays the saved inputs in the normal test binary.
+// the libFuzzer programs (tests/fuzz/main.cpp, built once a target) and by
+// the regression test that replays the saved inputs in the normal test
+// binary. The harness's own parts share tests/fuzz/harness_parts.h.
 //
 // Every routine starts from a known engine state, feeds the input to the
 // engine with standard output silenced, and turns the program's end (a

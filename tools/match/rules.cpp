@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/engine.h"
+#include "board/board.h"
 #include "movegen/movegen.h"
 #include "tools/match/match.h"
 
@@ -37,22 +37,14 @@ bool sideToMoveInCheck() {
 // The legal moves of the current position (each once); leaves the attack
 // sets of the current record valid.
 int legalMoves(Move* out) {
-  computeAttacks();
   Move list[MOVE_LIST_SIZE];
-  const Move* end = listPseudoLegalMoves(list);
+  const Move* end = listLegalMoves(list);
   int count = 0;
   for (const Move* p = list; p != end; ++p) {
-    const Move m = *p & MOVE_MASK;
     bool seen = false;
-    for (int i = 0; i < count && !seen; ++i) seen = out[i] == m;
-    if (seen) continue;
-    makeMove(m);
-    computeAttacks();
-    const bool illegal = moverLeftInCheck();
-    unmakeMove(m);
-    if (!illegal) out[count++] = m;
+    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
+    if (!seen) out[count++] = *p;
   }
-  computeAttacks();
   return count;
 }
 
