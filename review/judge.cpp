@@ -14,9 +14,13 @@ namespace annotate {
 
 const double LICHESS_CURVE = 0.00368208;
 
-// vestral's own curve constant: the one value to change when it is fitted
-// to vestral's centipawns (the page's review is this code too).
-const double VESTRAL_CURVE = 0.00368208;
+// vestral's own curve constant. vestral's centipawns run at about half of
+// Stockfish's (whose scores lichess's constant was fitted to), so its curve
+// is about twice as steep: 0.0075 is the constant at which its marks agree
+// best with a deep Stockfish review of human games and its accuracies carry
+// no bias against that review (docs/measurements.md, "The review against a
+// deep reference"). The page's review is this code too.
+const double VESTRAL_CURVE = 0.0075;
 
 double whiteWinPercent(const Score& s, double curve) {
   if (s.mate) return s.value > 0 ? 100.0 : 0.0;

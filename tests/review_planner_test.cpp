@@ -81,11 +81,19 @@ const char SHORT_GAME[] = "[Event \"E\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n";
 const Script SHORT_SCRIPT = {{{0, 20}, {1, -15}, {2, 23}, {3, 40}, {4, 3}, {5, -3}},
                              {{2, 20}, {3, 0}, {4, 0}}};
 
+// The scripts' scores were chosen for their losses on lichess's curve,
+// which stays put while vestral's own constant may be fitted again.
+ReviewSettings scriptSettings() {
+  ReviewSettings s;
+  s.curve = LICHESS_CURVE;
+  return s;
+}
+
 }  // namespace
 
 TEST(ReviewPlanner, EveryPositionInOrderWithOneNewGame) {
   const Game game = readOne(SHORT_GAME);
-  ReviewSettings settings;
+  ReviewSettings settings = scriptSettings();
   const Outcome run = review(game, settings, SHORT_SCRIPT);
   EXPECT_EQ(summary(run), (std::vector<std::string>{"*0 go depth 12", "1 go depth 12", "2 go depth 12",
                                                     "3 go depth 12", "4 go depth 12", "5 go depth 12"}));
@@ -109,7 +117,7 @@ TEST(ReviewPlanner, EveryPositionInOrderWithOneNewGame) {
 
 TEST(ReviewPlanner, TheSecondLookSearchesAroundTheMovesNearAMarkAndReplacesTheirAnswers) {
   const Game game = readOne(SHORT_GAME);
-  ReviewSettings settings;
+  ReviewSettings settings = scriptSettings();
   settings.secondLookBand = 2;
   settings.secondLookExtraDepth = 4;
   const Outcome run = review(game, settings, SHORT_SCRIPT);
@@ -136,7 +144,7 @@ TEST(ReviewPlanner, TheSecondLookSearchesAroundTheMovesNearAMarkAndReplacesTheir
 
 TEST(ReviewPlanner, ANullMoveIsNeverLookedAtAgainAndItsPositionsStartFromTheFen) {
   const Game game = readOne("[Event \"E\"]\n\n1. e4 -- 2. d4 *\n");
-  ReviewSettings settings;
+  ReviewSettings settings = scriptSettings();
   settings.secondLookBand = 4;
   settings.secondLookExtraDepth = 2;
   // e4 loses 9 points; the null move "loses" 55 for Black; d4 nothing.
@@ -151,7 +159,7 @@ TEST(ReviewPlanner, ANullMoveIsNeverLookedAtAgainAndItsPositionsStartFromTheFen)
 
 TEST(ReviewPlanner, TheFinalPositionOfAMateOrStalemateIsNeverSearched) {
   const Game mate = readOne("[Event \"E\"]\n\n1. f3 e5 2. g4 Qh4# 0-1\n");
-  ReviewSettings settings;
+  ReviewSettings settings = scriptSettings();
   settings.secondLookBand = 4;
   settings.secondLookExtraDepth = 1;
   const Outcome mated = review(mate, settings, Script{{{0, 0}, {1, 0}, {2, 0}, {3, 30000 - 1}}, {}});

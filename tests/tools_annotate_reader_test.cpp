@@ -231,8 +231,10 @@ TEST(AnnotateReader, DropsWhatAnEarlierAnalysisWrote) {
 
 TEST(AnnotateJudgement, WinningChancesAccuracyAndMarks) {
   EXPECT_DOUBLE_EQ(whiteWinPercent({false, 0}), 50);
-  EXPECT_NEAR(whiteWinPercent({false, 100}), 59.1026, 1e-3);
-  EXPECT_NEAR(whiteWinPercent({false, -300}), 24.8874, 1e-3);
+  EXPECT_NEAR(whiteWinPercent({false, 100}, LICHESS_CURVE), 59.1026, 1e-3);
+  EXPECT_NEAR(whiteWinPercent({false, -300}, LICHESS_CURVE), 24.8874, 1e-3);
+  // vestral's own curve, the default, is steeper: its centipawns are smaller.
+  EXPECT_NEAR(whiteWinPercent({false, 100}), 67.9179, 1e-3);
   EXPECT_DOUBLE_EQ(whiteWinPercent({false, 1000}), whiteWinPercent({false, 2500}));  // capped
   EXPECT_DOUBLE_EQ(whiteWinPercent({true, 3}), 100);
   EXPECT_DOUBLE_EQ(whiteWinPercent({true, -1}), 0);

@@ -11,6 +11,7 @@
 // parallel runs its commands through a POSIX shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,7 +98,9 @@ TEST_F(AnnotateRun, MarksTheBlunderAndNamesTheBrokenGame) {
   const std::string& blunder = games[0];
   EXPECT_NE(blunder.find("[Annotator \"VESTRAL"), std::string::npos) << blunder;
   EXPECT_EQ(count(blunder, "[%eval "), 6u) << blunder;
-  EXPECT_NE(blunder.find("3. Qxe5+ $4 {[%eval"), std::string::npos) << blunder;
+  std::string flat = blunder;  // the movetext's line breaks as spaces
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  EXPECT_NE(flat.find("3. Qxe5+ $4 {[%eval"), std::string::npos) << blunder;
   EXPECT_NE(blunder.find("(3. "), std::string::npos) << blunder;
   EXPECT_NE(blunder.find("White: accuracy"), std::string::npos) << blunder;
   // After the mating move nothing is left to score.
