@@ -111,7 +111,7 @@ else
 fi
 evals=$(grep -o '\[%eval ' "$dir/annotated.pgn" | wc -l)
 [ "$evals" -eq 6 ] || fail "annotate wrote $evals scores, not 6: $(cat "$dir/annotated.pgn")"
-grep -q 'Qxe5+ \$4 ' "$dir/annotated.pgn" || fail "annotate did not mark 3. Qxe5+ \$4: $(cat "$dir/annotated.pgn")"
+tr '\n' ' ' <"$dir/annotated.pgn" | grep -q 'Qxe5+ \$4 ' || fail "annotate did not mark 3. Qxe5+ \$4: $(cat "$dir/annotated.pgn")"
 cmp -s "$dir/native.pgn" "$dir/annotated.pgn" || fail "annotate output differs from the native build's:
 $(diff "$dir/native.pgn" "$dir/annotated.pgn")"
 echo "cross-check $name: annotate ok (depth 5: $evals scores, 3. Qxe5+ \$4, the native build's output)"
