@@ -1,32 +1,57 @@
-# Cross build for Windows x86-64 with Debian's MinGW-w64 compiler (the
-# POSIX thread model, which GoogleTest needs), linked statically so that no
-# DLL has to lie beside the programs. ctest runs the tests under wine, in a
-# wine prefix of the build's own (created by "make windows"); <build>/emulator
-# runs any other program the same way.
+# Cross build for Windows x86-64 with Debian's clang and lld against the
+# MinGW-w64 headers and libraries and the C++ library of Debian's MinGW-w64
+# GCC (its POSIX thread model, which std::thread and GoogleTest need),
+# linked statically so that no DLL has to lie beside the programs. ctest
+# runs the tests under wine, in a wine prefix of the build's own (created
+# by "make windows"); <build>/emulator runs any other program the same way.
+#
+# Clang rather than GCC: with link-time optimisation (the Makefile turns it
+# on for the Windows builds) its code searches 7 to 9% more nodes a second
+# in bench under wine than GCC's, with or without GCC's own link-time
+# optimisation (docs/measurements.md).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_CXX_COMPILER clang++)
+set(CMAKE_C_COMPILER_TARGET x86_64-w64-mingw32)
+set(CMAKE_CXX_COMPILER_TARGET x86_64-w64-mingw32)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_AR llvm-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB llvm-ranlib CACHE FILEPATH "")
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+
+# The C++ library of the MinGW-w64 GCC with POSIX threads: its headers and
+# its static libraries (libstdc++, libgcc, winpthreads) lie in GCC's own
+# directory, which clang does not look in by itself.
+execute_process(COMMAND x86_64-w64-mingw32-g++-posix -print-libgcc-file-name
+                OUTPUT_VARIABLE VESTRAL_MINGW_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+get_filename_component(VESTRAL_MINGW_GCC_DIR "${VESTRAL_MINGW_LIBGCC}" DIRECTORY)
+if(NOT EXISTS "${VESTRAL_MINGW_GCC_DIR}/include/c++")
+  message(FATAL_ERROR "no MinGW-w64 C++ library beside ${VESTRAL_MINGW_LIBGCC} (g++-mingw-w64-x86-64-posix)")
+endif()
+
 # The code generation the search's hot calls want on this target:
 # - the small code model: the program is linked statically, so its globals
 #   are its own and are addressed directly, not through a pointer loaded
-#   from a .refptr slot at every use (the medium model's guard against data
-#   imported from a DLL);
+#   from a .refptr slot at every use (the guard against data imported from
+#   a DLL);
 # - no stack probes: several search routines keep a frame of a little over
 #   4 KB (their move lists), which made every call probe the stack page by
 #   page through ___chkstk_ms. The probes are there to step through the
 #   guard page of a stack that grows on demand, so the whole stack (the
-#   usual 2 MB) is committed when a thread starts instead.
+#   usual 2 MB) is committed when a thread starts instead (--stack
+#   reserve,commit).
 # Together about 5% more nodes per second in bench under wine.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Xlinker --stack=2097152,2097152")
-# GCC 12 reports false -Wrestrict warnings inside std::string for this
-# target (GCC bug 105329).
-set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict -mcmodel=small -mno-stack-arg-probe")
+# The sysroot keeps the host's own /usr/include out of the search.
+set(CMAKE_SYSROOT /usr/x86_64-w64-mingw32)
+set(CMAKE_CXX_FLAGS_INIT
+    "-isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++ -isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++/x86_64-w64-mingw32 -mcmodel=small -mno-stack-arg-probe")
+set(CMAKE_C_FLAGS_INIT "-mcmodel=small -mno-stack-arg-probe")
+set(CMAKE_EXE_LINKER_FLAGS_INIT
+    "-fuse-ld=lld -static -L${VESTRAL_MINGW_GCC_DIR} -Xlinker --stack=2097152,2097152 -Wl,-Bstatic -lpthread")
 
 # wine with its own prefix under the build directory, no debug chatter and
 # no offer to install Mono or Gecko (which the programs do not use).

@@ -11,7 +11,8 @@
 #                         strace and Stockfish, for scripts/xboard-match.sh and
 #                         scripts/interface-latency.py
 #   ensure-deps.sh fuzz   also clang++ and its libFuzzer and sanitizer runtimes
-#   ensure-deps.sh windows  also the MinGW-w64 cross compiler and wine
+#   ensure-deps.sh windows  also the MinGW-w64 headers, libraries and GCC, clang
+#                           with lld, and wine
 #   ensure-deps.sh aarch64  also the AArch64 cross compiler (with its
 #                           libraries under /usr/aarch64-linux-gnu) and qemu-user
 #   ensure-deps.sh dist   also zip, unzip and groff, for the release archives
@@ -54,6 +55,11 @@ fi
 if [ "$1" = "windows" ]; then
   command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need g++-mingw-w64-x86-64-posix"
   command -v x86_64-w64-mingw32-gcc-posix >/dev/null 2>&1 || need="$need gcc-mingw-w64-x86-64-posix"
+  # clang compiles and lld links the Windows programs (against MinGW-w64's
+  # headers and GCC's C++ library); llvm-ar keeps their LTO objects.
+  command -v clang++ >/dev/null 2>&1 || need="$need clang"
+  command -v ld.lld >/dev/null 2>&1 || need="$need lld"
+  command -v llvm-ar >/dev/null 2>&1 || need="$need llvm"
   # wine runs 64-bit programs through wine64.
   command -v wine >/dev/null 2>&1 || need="$need wine"
   [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null 2>&1 || need="$need wine64"

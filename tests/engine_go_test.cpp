@@ -160,12 +160,12 @@ TEST(EngineGo, UnknownTokenEndsWithoutLineEnd) {
       {"go Depth 3", "NYET: Depth"},
       {"go depth 3 4", "NYET: 4"},
   };
-  for (const auto& [line, message] : cases) {
-    SCOPED_TRACE(line);
-    const auto o = runCapturing([&] { goCommand(line); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const auto o = runCapturing([&] { goCommand(c.first); });
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.output, message);
+    EXPECT_EQ(o.output, c.second);
   }
 }
 

@@ -217,12 +217,12 @@ TEST(EngineGui, UnknownWordsNextToTheNewOnes) {
       {"go mate 2 Nodes 5", "NYET: Nodes"},
       {"go nodes 5 6", "NYET: 6"},
   };
-  for (const auto& [line, message] : cases) {
-    SCOPED_TRACE(line);
-    const auto o = enginetest::runCapturing([&] { goCommand(line); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    const auto o = enginetest::runCapturing([&] { goCommand(c.first); });
     EXPECT_TRUE(o.ended);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.output, message);
+    EXPECT_EQ(o.output, c.second);
   }
 }
 
