@@ -23,7 +23,7 @@ make fuzz-smoke          the same, FUZZ_SMOKE_SECONDS each, from the seeds only
 make fuzz-build          builds the fuzz targets in build/fuzz without running them
 make install             the program and its manual page under DESTDIR and PREFIX (ENGINE=path: a program already built)
 make uninstall           removes them again
-make windows             the Windows x86-64 programs, build/windows/vestral.exe and vestral-tools.exe (MinGW-w64)
+make windows             the Windows x86-64 programs, build/windows/vestral.exe and vestral-tools.exe (clang against MinGW-w64)
 make windows-tests       the Windows build's unit tests under wine
 make aarch64             the Linux AArch64 programs, build/aarch64/vestral and vestral-tools
 make aarch64-tests       the AArch64 build's unit tests under qemu-user
