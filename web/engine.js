@@ -32,6 +32,7 @@ export class Engine {
     this.script = script;
     this.listeners = new Set();
     this.failureListeners = new Set();
+    this.sendListeners = new Set();
     this.name = null;
     this.search = null; // the running search: {promise, stopSentAt}
     this.failed = null;
@@ -86,7 +87,17 @@ export class Engine {
     return () => this.failureListeners.delete(listener);
   }
 
+  // Listens to the commands sent to the engine (for the tests, which check
+  // what the page asks); returns the routine that stops listening.
+  onSend(listener) {
+    this.sendListeners.add(listener);
+    return () => this.sendListeners.delete(listener);
+  }
+
+  // Sends one command line; what the ring has no room for yet goes out
+  // as the worker reads.
   send(command) {
+    for (const listener of [...this.sendListeners]) listener(command);
     this.ring.writeLine(command);
     if (this.ring.pending.length && !this.flushTimer)
       this.flushTimer = setInterval(() => {
