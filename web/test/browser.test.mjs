@@ -386,8 +386,9 @@ describe("the page in Chromium", { skip }, () => {
 });
 
 // The page's own modules (web/*.js) import one another without a cycle:
-// state at the bottom, the renderer and the controllers on it, main.js on
-// top handing the renderer's routines to the controllers as hooks.
+// state at the bottom, the renderer on it, the controllers on both (they
+// read the form through view.js), main.js on top handing the renderer's
+// routines to the controllers as hooks.
 test("the page's modules import one another without a cycle", () => {
   const source = join(dirname(fileURLToPath(import.meta.url)), "..");
   const imports = new Map();
