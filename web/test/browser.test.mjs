@@ -227,6 +227,7 @@ describe("the page in Chromium", { skip }, () => {
     await page.waitForTimeout(400); // the evaluation bar's transition
     await page.screenshot({ path: join(SHOTS, "analysis.png") });
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), true);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "analysing");
     const stopMs = await page.evaluate(async () => {
       const start = performance.now();
       document.querySelector("#analyse-stop").click();
@@ -235,6 +236,7 @@ describe("the page in Chromium", { skip }, () => {
     });
     await page.waitForFunction(() => document.querySelector("#analyse-stop").disabled);
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "idle");
     console.log(`# page: isready during analysis ${readyMs.toFixed(1)} ms (worst of 5), stop to bestmove ${stopMs.toFixed(1)} ms`);
     // Generous bounds; the figures printed above are what the engine does.
     assert.ok(readyMs < 500 && stopMs < 500);

@@ -234,6 +234,14 @@ describe("analysing a game in the page", { skip }, () => {
     await analyse(LONG_GAME, 14);
     await page.waitForFunction(() => window.vestral.gameAnalysis.done >= 2, null, { timeout: 60000 });
     await page.screenshot({ path: join(SHOTS, "game-analysis-running.png") });
+    assert.equal(await page.evaluate(() => window.vestral.mode), "reviewing");
+    // Neither a new game nor a position from the FEN box while it runs.
+    assert.equal(await page.isDisabled("#new-game"), true);
+    await page.click("#tab-analyse-button");
+    await page.fill("#fen-input", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    await page.press("#fen-input", "Enter");
+    assert.equal(await page.evaluate(() => window.vestral.record.moves.length), 40);
+    await page.click("#tab-review-button");
     await page.click("#review-stop");
     await page.waitForFunction(() => !document.querySelector("#review-start").disabled, null, { timeout: 10000 });
     const run = await page.evaluate(() => ({ done: window.vestral.gameAnalysis.done, total: window.vestral.gameAnalysis.total, pgn: window.vestral.gameAnalysis.pgn }));
@@ -242,6 +250,7 @@ describe("analysing a game in the page", { skip }, () => {
     assert.match(await page.textContent("#review-message"), /^Stopped after \d+ of 41 positions\.$/);
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
     assert.equal(await page.isDisabled("#new-game"), false);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "idle");
 
     // The Analyse tab's search runs as before; a whole run started in the
     // middle of it takes the engine over and gives the same bytes as before.
