@@ -52,9 +52,10 @@ function engineName() {
 }
 
 // A new game with the colour and clock chosen in the Play tab; the engine
-// clears its tables first (ucinewgame, then isready).
+// clears its tables first (ucinewgame, then isready). Not while a review
+// has the engine.
 export async function newGame() {
-  if (!page.engineReady) return;
+  if (!page.engineReady || currentMode() === "reviewing") return;
   stopAnalysis();
   const token = ++play.token;
   const choices = gameChoices();
