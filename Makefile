@@ -322,6 +322,8 @@ identity-record: release
 WASM_BUILD := $(BUILD)/wasm
 WEB_OUT    := $(BUILD)/web
 WEB_PORT   ?= 8080
+# Every test file of the page, found by name so that a new one runs too.
+WEB_TESTS  := $(sort $(wildcard web/test/*.test.mjs))
 
 .PHONY: web web-serve web-test
 
@@ -340,5 +342,4 @@ web-serve: web
 web-test: web release
 	@sh scripts/ensure-deps.sh chromium || true
 	@VESTRAL_WEB=$(abspath $(WEB_OUT)) VESTRAL_NATIVE_TOOLS=$(abspath $(RELEASE)/vestral-tools) \
-	  node --test --test-concurrency=1 web/test/node-engine.test.mjs web/test/browser.test.mjs \
-	    web/test/play-offline.test.mjs web/test/annotate.test.mjs web/test/game-analysis.test.mjs
+	  node --test --test-concurrency=1 $(WEB_TESTS)

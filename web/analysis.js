@@ -1,33 +1,31 @@
 // Analysis: an infinite search of the position on the board, its info
 // lines kept by depth, Stop, and a position set from a FEN. Like play.js it
-// changes the state and asks for a redraw through its hooks, without
-// importing the renderer.
+// changes the state, reads the FEN box through view.js and asks for a
+// redraw through its hooks.
 import { Chess } from "./vendor/chess.js";
 import { FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { pvToSan, whiteScore } from "./uci.js";
-import { analysis, fenAt, page, play, positionCommand, record, resetRecord, sideName } from "./state.js";
-
-const $ = (id) => document.getElementById(id);
+import { hookTable } from "./hooks.js";
+import { analysis, currentMode, fenAt, gameOn, page, play, positionCommand, record, resetRecord, setMode, sideName } from "./state.js";
+import { fenInputText } from "./view.js";
 
 // The drawing analysis asks for, set by main.js: the whole page after a
-// change, the analysis table alone and the evaluation bar on each info
-// line, and a passing message in the status line.
-export const analysisHooks = {
-  redraw: () => {},
-  redrawAnalysis: () => {},
-  showEval: (score) => {},
-  showStatus: (text) => {},
-};
+// change (redraw), the analysis table alone and the evaluation bar on each
+// info line (redrawAnalysis, showEval), and a passing message in the
+// status line (showStatus).
+export const analysisHooks = hookTable("analysisHooks", ["redraw", "redrawAnalysis", "showEval", "showStatus"]);
 
 // An infinite search of the position on the board (a running one is
 // stopped first); its info lines fill the table and the bar until Stop or
 // another position (the engine answers an infinite search only when
-// stopped, also after it has proved a mate).
+// stopped, also after it has proved a mate). Not while a game or a review
+// has the engine.
 export async function startAnalysis() {
-  if (!page.engineReady || play.active) return;
+  const mode = currentMode();
+  if (!page.engineReady || (mode !== "idle" && mode !== "analysing")) return;
   const fen = fenAt(record.view);
   const side = new Chess(fen).turn();
-  analysis.running = true;
+  setMode("analysing");
   analysis.fen = fen;
   analysis.rows = new Map();
   analysisHooks.redrawAnalysis();
@@ -46,25 +44,30 @@ export async function startAnalysis() {
   } catch {
     return; // the engine failed; engineFailed has said why
   }
-  if (analysis.fen === fen && analysis.running) {
-    analysis.running = false;
+  if (analysis.fen === fen && currentMode() === "analysing") {
+    setMode("idle");
     analysisHooks.redraw();
   }
 }
 
 // Stop: the engine ends the search and sends its bestmove.
 export function stopAnalysis() {
-  if (!analysis.running) return;
-  analysis.running = false;
+  if (currentMode() !== "analysing") return;
+  setMode("idle");
   page.engine.stop();
   analysisHooks.redraw();
 }
 
 // A new position from the FEN box (empty: the start position), checked by
 // chess.js and for a side in check that is not to move, which the engine
-// would refuse.
+// would refuse. Not while a game or a review is on: the Set button is
+// disabled then, and Enter in the box must not replace their game either.
 export function setFen() {
-  const text = $("fen-input").value.trim() || FEN.start;
+  if (gameOn() || currentMode() === "reviewing") {
+    analysisHooks.showStatus(`Not now: ${gameOn() ? "a game is on" : "a game is being analysed"}.`);
+    return;
+  }
+  const text = fenInputText().trim() || FEN.start;
   let chess;
   try {
     chess = new Chess(text);

@@ -27,11 +27,13 @@ export function explainFailure(text) {
 }
 
 export class Engine {
+  // An engine not yet started: the worker's script and the engine's.
   constructor({ workerUrl = "engine-worker.js", script = "vestral.js" } = {}) {
     this.workerUrl = workerUrl;
     this.script = script;
     this.listeners = new Set();
     this.failureListeners = new Set();
+    this.sendListeners = new Set();
     this.name = null;
     this.search = null; // the running search: {promise, stopSentAt}
     this.failed = null;
@@ -59,6 +61,8 @@ export class Engine {
     return name;
   }
 
+  // A message from the worker: a line of output (a "NYET" line is a
+  // failure too), an error, or the engine's exit.
   receive(message) {
     if (message.line !== undefined) {
       if (message.line.startsWith("NYET")) this.fail(message.line);
@@ -70,23 +74,38 @@ export class Engine {
     }
   }
 
+  // The engine has failed: said once, to every failure listener.
   fail(text) {
     if (this.failed) return;
     this.failed = text;
     for (const listener of [...this.failureListeners]) listener(text);
   }
 
+  // Listens to the engine's output lines; returns the routine that stops
+  // listening.
   onLine(listener) {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   }
 
+  // Listens for the engine's failure; returns the routine that stops
+  // listening.
   onFailure(listener) {
     this.failureListeners.add(listener);
     return () => this.failureListeners.delete(listener);
   }
 
+  // Listens to the commands sent to the engine (for the tests, which check
+  // what the page asks); returns the routine that stops listening.
+  onSend(listener) {
+    this.sendListeners.add(listener);
+    return () => this.sendListeners.delete(listener);
+  }
+
+  // Sends one command line; what the ring has no room for yet goes out
+  // as the worker reads.
   send(command) {
+    for (const listener of [...this.sendListeners]) listener(command);
     this.ring.writeLine(command);
     if (this.ring.pending.length && !this.flushTimer)
       this.flushTimer = setInterval(() => {

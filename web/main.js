@@ -1,7 +1,9 @@
-// The page: a game against vestral on a clock, or an analysis of any
-// position, on one board. chess.js keeps the rules, the SAN and the PGN;
-// cm-chessboard draws the board and takes moves by drag or click; the
-// engine (engine.js) runs in a worker.
+// The page: a game against vestral on a clock, an analysis of any
+// position, or the review of a whole game, on one board. chess.js keeps the
+// rules, the SAN and the PGN; cm-chessboard draws the board and takes moves
+// by drag or click; the engine (engine.js) runs in a worker. This module
+// wires the controllers (play.js, analysis.js, game-analysis.js) to the
+// drawing (view.js, review-panel.js) and the page's events to both.
 import { Chess } from "./vendor/chess.js";
 import { Chessboard, COLOR, FEN, INPUT_EVENT_TYPE } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { Arrows } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js";
@@ -9,18 +11,20 @@ import { Markers, MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/mark
 import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js";
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
-import { analysis, appendMove, chargeClock, fenAt, gameAt, page, play, record, review, sideToMove } from "./state.js";
+import { setHooks } from "./hooks.js";
+import { appendMove, chargeClock, currentMode, fenAt, gameAt, gameOn, page, play, record, review, setMode, sideToMove } from "./state.js";
 import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
-import { redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
-import { gameAnalysisHooks, gameAnalysisRun, renderGameAnalysis, wireGameAnalysis } from "./game-analysis.js";
-
-const $ = (id) => document.getElementById(id);
+import { $, redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
+import { parseBox, reviewHooks, reviewMessage, rewritePgn, startGameAnalysis, stopGameAnalysis, textPut } from "./game-analysis.js";
+import { downloadName, plotPly, renderReviewPanel } from "./review-panel.js";
+import { installTestView } from "./test-view.js";
 
 // The controllers draw through these hooks, main.js being the only module
 // that knows both them and the renderer.
-Object.assign(playHooks, { redraw: render, redrawClocks: renderClocks, showEval: setEval });
-Object.assign(analysisHooks, { redraw: render, redrawAnalysis: renderAnalysis, showEval: setEval, showStatus });
+setHooks(playHooks, { redraw: render, redrawClocks: renderClocks, showEval: setEval });
+setHooks(analysisHooks, { redraw: render, redrawAnalysis: renderAnalysis, showEval: setEval, showStatus });
+setHooks(reviewHooks, { redraw: render, redrawPanel: renderReviewPanel });
 
 // ---------------------------------------------------------------------------
 // The board.
@@ -32,13 +36,16 @@ const board = (page.board = new Chessboard($("board"), {
   extensions: [{ class: Markers, props: { autoMarkers: MARKER_TYPE.frame } }, { class: PromotionDialog }, { class: Arrows }],
 }));
 
-// Whether the person may move now on the shown position.
+// Whether the person may move now on the shown position: in a game on
+// their turn at its end, in analysis anywhere, never during a review.
 function humanMayMove() {
-  if (!page.engineReady || review.running) return false;
-  if (play.active) return !play.starting && play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
+  if (!page.engineReady || currentMode() === "reviewing") return false;
+  if (gameOn()) return currentMode() === "playing" && play.human !== null && record.view === record.moves.length && sideToMove() === play.human;
   return true;
 }
 
+// The board's move input: the dots of the piece's moves when it is picked
+// up, the move checked (a promotion asks for its piece) and played.
 function boardInput(event) {
   if (event.type === INPUT_EVENT_TYPE.moveInputStarted) {
     if (!humanMayMove()) return false;
@@ -70,7 +77,6 @@ function boardInput(event) {
   return true;
 }
 board.enableMoveInput(boardInput);
-viewHooks.humanMayMove = humanMayMove;
 
 // ---------------------------------------------------------------------------
 // Moves.
@@ -90,10 +96,10 @@ function humanMove(wanted) {
   }
   record.moves.length = record.view;
   appendMove(move, chess, null);
-  if (play.active) {
+  if (gameOn()) {
     chargeClock(move.color);
     if (!checkGameEnd()) startTurn();
-  } else if (analysis.running) {
+  } else if (currentMode() === "analysing") {
     startAnalysis();
   }
   render();
@@ -113,15 +119,16 @@ function typedMove(text) {
 // Shows the position after `plies` moves (analysis follows it).
 function goTo(plies) {
   record.view = Math.max(0, Math.min(record.moves.length, plies));
-  if (analysis.running) startAnalysis();
+  if (currentMode() === "analysing") startAnalysis();
   render();
 }
 
 // ---------------------------------------------------------------------------
 // Wiring.
 // ---------------------------------------------------------------------------
-viewHooks.goTo = goTo;
+setHooks(viewHooks, { goTo, humanMayMove, afterRender: renderReviewPanel });
 
+// Shows one tab's panel and hides the others.
 function selectTab(name) {
   for (const button of document.querySelectorAll(".tabs button")) {
     const selected = button.dataset.tab === name;
@@ -130,6 +137,8 @@ function selectTab(name) {
   }
 }
 
+// Copies text to the clipboard, saying so in the status line (or asking
+// the person to copy it where the browser does not let the page).
 function copyText(text, what) {
   const done = () => showStatus(`${what} copied.`);
   if (navigator.clipboard && navigator.clipboard.writeText)
@@ -147,11 +156,9 @@ function downloadText(text, name) {
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
 
+// The buttons, boxes and keys of the board, the Play and Analyse tabs, the
+// game's PGN and FEN, and the Engine tab.
 function wire() {
-  // The analysis of a whole game: its panel redrawn with the page.
-  Object.assign(gameAnalysisHooks, { redraw: render, goTo, stopAnalysis, showStatus, copyText, downloadText, showEval: setEval });
-  viewHooks.afterRender = renderGameAnalysis;
-  wireGameAnalysis();
   for (const button of document.querySelectorAll(".tabs button")) button.addEventListener("click", () => selectTab(button.dataset.tab));
   $("clock-preset").addEventListener("change", () => ($("custom-clock").hidden = $("clock-preset").value !== "custom"));
   $("new-game").addEventListener("click", newGame);
@@ -207,6 +214,51 @@ function wire() {
   });
 }
 
+// "Analyse a game": the PGN box (its games split as the person stops
+// typing), a file opened, the board's game taken, the choice without the
+// game's own annotations, Analyse and Stop, the annotated PGN copied or
+// downloaded, and a click on the plot.
+function wireReview() {
+  let timer = null;
+  $("review-pgn").addEventListener("input", () => {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      parseBox();
+      renderReviewPanel();
+    }, 300);
+  });
+  $("review-file").addEventListener("change", async (event) => {
+    const file = event.target.files && event.target.files[0];
+    if (!file) return;
+    let text;
+    try {
+      text = await file.text();
+    } catch (e) {
+      event.target.value = "";
+      reviewMessage(`Cannot read ${file.name}: ${e.message}`);
+      return;
+    }
+    $("review-pgn").value = text;
+    event.target.value = "";
+    textPut(`Opened ${file.name}.`);
+  });
+  $("review-played").addEventListener("click", () => {
+    $("review-pgn").value = $("pgn").value;
+    textPut("The board's game is in the box: choose a depth and Analyse.");
+  });
+  $("review-strip").addEventListener("change", rewritePgn);
+  $("review-start").addEventListener("click", startGameAnalysis);
+  $("review-stop").addEventListener("click", stopGameAnalysis);
+  $("review-copy").addEventListener("click", () => review.run.pgn && copyText(review.run.pgn, "annotated PGN"));
+  $("review-download").addEventListener("click", () => {
+    if (review.run.pgn) downloadText(review.run.pgn, downloadName(review.run.game));
+  });
+  $("plot").addEventListener("click", (event) => {
+    const ply = plotPly(event);
+    if (ply !== null) goTo(ply);
+  });
+}
+
 // The takeback button and its key (Ctrl+Z, or Cmd+Z: in the move box too
 // while it is empty, with no typing to undo there), and the levels'
 // choices, level 1 first, before the full strength the page starts on.
@@ -236,6 +288,8 @@ function registerServiceWorker() {
   navigator.serviceWorker.register("service-worker.js").catch((e) => console.warn(`no offline copy: ${e.message}`));
 }
 
+// Why the engine cannot run here, in the page's alert; the page stays
+// drawn, with nothing that needs the engine enabled.
 function showProblem(text) {
   const el = $("problem");
   el.textContent = text;
@@ -276,8 +330,8 @@ function engineFailed(instance, text) {
   if (text.startsWith("NYET") && !/allocate/.test(text)) {
     instance.restarting = true;
     instance.worker.terminate();
-    analysis.running = false;
-    if (play.active) endGame("*", "the engine stopped", "abandoned");
+    if (currentMode() === "analysing") setMode("idle");
+    if (gameOn()) endGame("*", "the engine stopped", "abandoned");
     startEngine().then(() => showStatus(`The engine refused the position (${text}) and was started again.`));
     showStatus(`The engine refused the position (${text}); starting it again…`);
     render();
@@ -286,8 +340,11 @@ function engineFailed(instance, text) {
   showProblem(explainFailure(text));
 }
 
+// Wires the page, draws it, and starts the engine where the browser can
+// run it.
 async function main() {
   wire();
+  wireReview();
   wirePlayOptions();
   render();
   const problem = browserProblem();
@@ -300,18 +357,5 @@ async function main() {
   registerServiceWorker();
 }
 
-// For the browser test and the curious: the engine and the record.
-window.vestral = {
-  get engine() {
-    return page.engine;
-  },
-  get arrows() {
-    return board.getArrows().map((a) => a.from + a.to);
-  },
-  record,
-  play,
-  analysis,
-  gameAnalysis: gameAnalysisRun,
-};
-
+installTestView(board);
 main();

@@ -1,28 +1,29 @@
 // Play on the clock: a new game, the turns, the engine's moves on its own
 // clock, the flag, and the end of the game by the rules or by resignation.
-// It changes the state and asks for a redraw through playHooks; it never
-// imports the renderer (view.js), so that the drawing depends on the state
-// and not the other way round.
+// It changes the state, reads the Play tab's choices through view.js and
+// asks for a redraw through playHooks, so that the drawing depends on the
+// state and not the other way round.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { parseCoordinates, whiteScore } from "./uci.js";
-import { appendMove, chargeClock, fenAt, liveGame, page, play, positionCommand, record, resetRecord, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
+import { hookTable } from "./hooks.js";
+import { appendMove, chargeClock, currentMode, fenAt, gameOn, liveGame, page, play, positionCommand, record, resetRecord, runningClock, setMode, sideName, sideToMove, takebackPly } from "./state.js";
 import { stopAnalysis } from "./analysis.js";
-
-const $ = (id) => document.getElementById(id);
+import { gameChoices } from "./view.js";
 
 // The drawing play asks for, set by main.js: the whole page after a
-// change, the clocks alone ten times a second, and the evaluation bar with
-// a score (White's view, or null) on each of the engine's info lines.
-export const playHooks = { redraw: () => {}, redrawClocks: () => {}, showEval: (score) => {} };
+// change (redraw), the clocks alone ten times a second (redrawClocks), and
+// the evaluation bar with a score, White's view or null, on each of the
+// engine's info lines (showEval).
+export const playHooks = hookTable("playHooks", ["redraw", "redrawClocks", "showEval"]);
 
 // The chosen clock: base time and increment in milliseconds.
-function clockSetting() {
-  const preset = $("clock-preset").value;
+function clockSetting(choices) {
+  const preset = choices.preset;
   let minutes, increment;
   if (preset === "custom") {
-    minutes = Number($("custom-minutes").value);
-    increment = Number($("custom-increment").value);
+    minutes = Number(choices.minutes);
+    increment = Number(choices.increment);
   } else {
     [minutes, increment] = preset.split("+").map(Number);
   }
@@ -38,8 +39,8 @@ function clockSetting() {
 export const LEVEL_DEPTHS = [1, 2, 3, 4, 6, 8, 10, 12];
 
 // The chosen level: {number, depth}, or null for full strength.
-function levelSetting() {
-  const number = Number($("level").value);
+function levelSetting(choices) {
+  const number = Number(choices.level);
   return number >= 1 && number <= LEVEL_DEPTHS.length ? { number, depth: LEVEL_DEPTHS[number - 1] } : null;
 }
 
@@ -51,23 +52,24 @@ function engineName() {
 }
 
 // A new game with the colour and clock chosen in the Play tab; the engine
-// clears its tables first (ucinewgame, then isready).
+// clears its tables first (ucinewgame, then isready). Not while a review
+// has the engine.
 export async function newGame() {
-  if (!page.engineReady) return;
+  if (!page.engineReady || currentMode() === "reviewing") return;
   stopAnalysis();
   const token = ++play.token;
-  const { base, increment } = clockSetting();
-  const choice = document.querySelector("input[name=colour]:checked").value;
+  const choices = gameChoices();
+  const { base, increment } = clockSetting(choices);
+  const choice = choices.colour;
   play.human = choice === "none" ? null : choice === "random" ? (Math.random() < 0.5 ? "w" : "b") : choice;
   play.clock = { w: base, b: base };
   play.clocks = [{ w: base, b: base }];
-  play.level = levelSetting();
+  play.level = levelSetting(choices);
   play.increment = increment;
   play.result = null;
-  play.active = true;
   // No move until the engine has answered isready: the first turn's clock
   // starts then.
-  play.starting = true;
+  setMode("starting");
   resetRecord(FEN.start, {
     Event: "Game in the browser",
     Site: "vestral web page",
@@ -85,7 +87,7 @@ export async function newGame() {
   } catch {
     return;
   } finally {
-    if (token === play.token) play.starting = false;
+    if (token === play.token && currentMode() === "starting") setMode("playing");
   }
   if (token !== play.token) return;
   startTurn();
@@ -106,7 +108,6 @@ export function startTurn() {
 // when it comes (unless the game has ended or another begun meanwhile).
 async function engineMove(token) {
   const side = sideToMove();
-  const fen = fenAt(record.moves.length);
   let lastScore = null;
   const depth = play.level ? `depth ${play.level.depth} ` : "";
   const go = `go ${depth}wtime ${Math.max(1, Math.round(runningClock("w")))} btime ${Math.max(1, Math.round(runningClock("b")))} winc ${play.increment} binc ${play.increment}`;
@@ -121,7 +122,7 @@ async function engineMove(token) {
   } catch {
     return; // the engine failed; engineFailed has said why
   }
-  if (token !== play.token || !play.active || !answer) return;
+  if (token !== play.token || !gameOn() || !answer) return;
   const chess = liveGame();
   const coords = parseCoordinates(answer.bestmove);
   let move = null;
@@ -143,7 +144,7 @@ async function engineMove(token) {
 // Ten times a second: the running clock is drawn, and a fallen flag ends
 // the game.
 function tick() {
-  if (!play.active) return;
+  if (!gameOn()) return;
   const side = sideToMove();
   if (runningClock(side) <= 0) {
     play.clock[side] = 0;
@@ -179,9 +180,11 @@ export function checkGameEnd() {
   return true;
 }
 
+// The game ends: its result and reason kept, the clock and the engine
+// stopped, and any answer still coming made stale.
 export function endGame(result, reason, termination = "normal") {
-  if (!play.active) return;
-  play.active = false;
+  if (!gameOn()) return;
+  setMode("idle");
   play.result = { result, reason };
   record.headers.Result = result;
   record.headers.Termination = termination;
@@ -195,7 +198,7 @@ export function endGame(result, reason, termination = "normal") {
 // The person resigns; a game the engine plays against itself is just
 // ended, without a result.
 export function resign() {
-  if (!play.active) return;
+  if (!gameOn()) return;
   if (play.human === null) endGame("*", "game ended before its end", "unterminated");
   else endGame(play.human === "w" ? "0-1" : "1-0", `${sideName(play.human)} resigns`);
 }

@@ -3,6 +3,7 @@
 // a polyline and a filled area are all it takes).
 const NS = "http://www.w3.org/2000/svg";
 
+// An SVG element with its attributes.
 function element(name, attributes) {
   const el = document.createElementNS(NS, name);
   for (const [key, value] of Object.entries(attributes)) el.setAttribute(key, value);

@@ -16,12 +16,14 @@ function withText(module, text, call) {
 }
 
 export class Review {
+  // The review over a loaded module, its defaults read once.
   constructor(module) {
     this.module = module;
     // The second look's defaults and vestral's curve.
     this.defaults = JSON.parse(module.UTF8ToString(module._review_init()));
   }
 
+  // The module's answer at that address, as text.
   text(pointer) {
     return this.module.UTF8ToString(pointer);
   }

@@ -1,7 +1,8 @@
 // The page's state: the game record (a start position and the moves from
-// it, with chess.js for the rules), the state of play with its clocks and
-// of analysis, and the engine and board the other modules share. It
-// imports none of the page's other modules: they all read and change it.
+// it, with chess.js for the rules), the page's one mode (what it is doing),
+// the state of play with its clocks, of analysis and of a game's review,
+// and the engine and board the other modules share. It imports none of the
+// page's other modules: they all read and change it.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 
@@ -50,10 +51,37 @@ export function sideToMove(plies = record.moves.length) {
 }
 
 // ---------------------------------------------------------------------------
+// What the page is doing: one mode, so that a game, an analysis and a
+// review can never run at once.
+//   idle       nothing runs (a finished game keeps its result in play)
+//   starting   a new game waits for the engine to clear its tables
+//   playing    a game is on the clock
+//   analysing  an infinite search of the shown position
+//   reviewing  a whole game's analysis
+// ---------------------------------------------------------------------------
+export const MODES = ["idle", "starting", "playing", "analysing", "reviewing"];
+let mode = "idle";
+
+// The page's mode.
+export function currentMode() {
+  return mode;
+}
+
+// Changes the mode; a name not in MODES is a fault in the caller.
+export function setMode(next) {
+  if (!MODES.includes(next)) throw new Error(`no mode named ${next}`);
+  mode = next;
+}
+
+// Whether a game is on: starting or on the clock.
+export function gameOn() {
+  return mode === "starting" || mode === "playing";
+}
+
+// ---------------------------------------------------------------------------
 // State of play and analysis.
 // ---------------------------------------------------------------------------
 export const play = {
-  active: false,
   human: "w", // "w", "b", or null when the engine plays both sides
   clock: { w: 0, b: 0 },
   increment: 0,
@@ -61,15 +89,14 @@ export const play = {
   timer: null,
   result: null, // {result: "1-0" | "0-1" | "1/2-1/2" | "*", reason}
   token: 0, // a new game (or a takeback) makes older engine answers stale
-  starting: false, // a new game waits for the engine to clear its tables
   level: null, // the engine's level in this game: {number, depth}, or null at full strength
   clocks: [], // clocks[n]: both clocks at the start of the turn after n moves
 };
-export const analysis = { running: false, fen: null, rows: new Map() };
+export const analysis = { fen: null, rows: new Map() };
 
 // The clock of a side, with the running turn taken off.
 export function runningClock(side) {
-  if (!play.active || play.result) return play.clock[side];
+  if (!gameOn() || play.result) return play.clock[side];
   const turn = sideToMove();
   return side === turn ? play.clock[side] - (performance.now() - play.turnStart) : play.clock[side];
 }
@@ -129,18 +156,37 @@ export function sideName(side) {
 // person's last move, or null when there is nothing to take back (no move
 // of theirs yet, the engine playing itself, no game on).
 export function takebackPly() {
-  if (!play.active || play.human === null) return null;
+  if (!gameOn() || play.human === null) return null;
   for (let ply = record.moves.length - 1; ply >= 0; --ply) if (sideToMove(ply) === play.human) return ply;
   return null;
 }
 
 // ---------------------------------------------------------------------------
-// A whole game's analysis (game-analysis.js): whether it runs, and the
-// plot of the analysed game, kept with the record's moves it belongs to
-// ({moves, scores and marks per position from the start, and how many
-// of the scores are known so far}).
+// A whole game's analysis (game-analysis.js runs it, review-panel.js draws
+// it): the games found in the review's text box, the plot of the analysed
+// game, kept with the record's moves it belongs to ({moves, scores and
+// marks per position from the start, and how many of the scores are known
+// so far}), and the run in progress or last finished.
 // ---------------------------------------------------------------------------
-export const review = { running: false, plot: null };
+export const review = {
+  games: [], // the games of the box's text, split (not yet checked)
+  gamesText: null, // the text they were split from
+  plot: null,
+  run: {
+    token: 0, // a new run makes an older one's answers stale
+    game: null, // the game read: {startFen, plies, tags, ...}
+    depth: 0,
+    limit: "", // the search limit's text for the Annotator tag
+    annotator: "",
+    results: [], // the engine's answer per position, null until known
+    done: 0,
+    total: 0,
+    pgn: "", // the annotated PGN once complete
+    judgement: null,
+    message: "",
+    stopped: false,
+  },
+};
 
 // The analysed game's plot while the record is still that game, else null.
 export function reviewPlot() {

@@ -1,22 +1,62 @@
 // Drawing the page from the state: the board and its last move, the
 // clocks, the status line, the move list, the PGN, the analysis table, the
-// evaluation bar and the score plot. It reads the state and changes none of
-// the game; the controllers (play.js, analysis.js) do not import it but are
-// handed these routines by main.js.
+// evaluation bar and the score plot; and the one place the form's inputs
+// are read. It reads the state and changes none of it; the controllers
+// (play.js, analysis.js, game-analysis.js) ask it for the inputs' values
+// and draw through the hooks main.js hands them.
 import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { ARROW_TYPE } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js";
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
-import { analysis, fenAt, liveGame, page, play, record, review, reviewPlot, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
+import { hookTable } from "./hooks.js";
+import { analysis, currentMode, fenAt, gameOn, liveGame, page, play, record, reviewPlot, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
 
-const $ = (id) => document.getElementById(id);
+// The page's element of that id.
+export const $ = (id) => document.getElementById(id);
 
 // What a click on a move in the list does (main.js sets it: go to that
 // position), whether the person may move now, and what else to draw after
 // the page (the game analysis panel).
-export const viewHooks = { goTo: () => {}, humanMayMove: () => false, afterRender: () => {} };
+export const viewHooks = hookTable("viewHooks", ["goTo", "humanMayMove", "afterRender"]);
+
+// ---------------------------------------------------------------------------
+// The inputs, as the controllers ask for them.
+// ---------------------------------------------------------------------------
+
+// The Play tab's choices as written: the colour ("w", "b", "random",
+// "none"), the clock preset ("3+2" or "custom") with the custom minutes
+// and increment, and the level ("full" or its number).
+export function gameChoices() {
+  return {
+    colour: document.querySelector("input[name=colour]:checked").value,
+    preset: $("clock-preset").value,
+    minutes: $("custom-minutes").value,
+    increment: $("custom-increment").value,
+    level: $("level").value,
+  };
+}
+
+// The Analyse tab's FEN box.
+export function fenInputText() {
+  return $("fen-input").value;
+}
+
+// The review's inputs: the PGN box, the chosen game's index (0 without a
+// choice), the depth and whether the game's own annotations are left out.
+export function reviewChoices() {
+  return {
+    text: $("review-pgn").value,
+    index: Number($("review-choice").value) || 0,
+    depth: Number($("review-depth").value) || 12,
+    strip: $("review-strip").checked,
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+// ---------------------------------------------------------------------------
 
 let statusOverride = null;
 
@@ -48,13 +88,14 @@ export function render() {
   renderStatus();
   renderPgn();
   renderPlot();
-  $("resign").disabled = !play.active;
+  const mode = currentMode();
+  $("resign").disabled = !gameOn();
   $("takeback").disabled = takebackPly() === null;
-  $("resign").textContent = play.human === null && play.active ? "End game" : "Resign";
-  $("new-game").disabled = !page.engineReady || review.running;
-  $("analyse-start").disabled = !page.engineReady || play.active || analysis.running || review.running;
-  $("analyse-stop").disabled = !analysis.running;
-  $("set-fen").disabled = play.active || review.running;
+  $("resign").textContent = play.human === null && gameOn() ? "End game" : "Resign";
+  $("new-game").disabled = !page.engineReady || mode === "reviewing";
+  $("analyse-start").disabled = !page.engineReady || mode !== "idle";
+  $("analyse-stop").disabled = mode !== "analysing";
+  $("set-fen").disabled = gameOn() || mode === "reviewing";
   $("move-input").disabled = !viewHooks.humanMayMove();
   $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
   $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
@@ -66,13 +107,13 @@ function renderStatus() {
   if (statusOverride) return;
   let text;
   if (play.result) text = `${play.result.result} — ${play.result.reason}.`;
-  else if (play.active) {
+  else if (gameOn()) {
     const side = sideToMove();
     text = side === play.human ? `Your move (${sideName(side)}).` : `${page.engine.name} is thinking…`;
-  } else if (analysis.running) text = "Analysing…";
+  } else if (currentMode() === "analysing") text = "Analysing…";
   else if (!page.engineReady) text = "";
   else text = `${sideName(sideToMove(record.view))} to move.`;
-  if (record.view !== record.moves.length && play.active) text += " (Showing an earlier position.)";
+  if (record.view !== record.moves.length && gameOn()) text += " (Showing an earlier position.)";
   $("status").textContent = text;
 }
 
@@ -94,10 +135,10 @@ export function renderClocks() {
     const el = $(id);
     const human = play.human === side;
     const level = play.level ? ` · level ${play.level.number}` : "";
-    el.querySelector(".who").textContent = `${sideName(side)}${play.active || play.result ? (human ? " · you" : ` · ${(page.engine && page.engine.name) || "engine"}${level}`) : ""}`;
-    const hasClock = play.active || play.result;
+    el.querySelector(".who").textContent = `${sideName(side)}${gameOn() || play.result ? (human ? " · you" : ` · ${(page.engine && page.engine.name) || "engine"}${level}`) : ""}`;
+    const hasClock = gameOn() || play.result;
     el.querySelector(".time").textContent = hasClock ? formatClock(runningClock(side)) : "";
-    el.classList.toggle("running", play.active && sideToMove() === side);
+    el.classList.toggle("running", gameOn() && sideToMove() === side);
     el.dataset.side = side;
   }
 }
@@ -173,7 +214,7 @@ function renderPlot() {
 function renderArrow() {
   const board = page.board;
   board.removeArrows();
-  if (play.active) return;
+  if (gameOn()) return;
   if (analysis.fen === fenAt(record.view) && analysis.rows.size > 0) {
     const deepest = [...analysis.rows.values()].reduce((a, b) => (b.depth > a.depth ? b : a));
     if (deepest.best && deepest.best.length >= 4) board.addArrow(ARROW_TYPE.default, deepest.best.slice(0, 2), deepest.best.slice(2, 4));

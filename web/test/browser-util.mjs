@@ -7,6 +7,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../serve.mjs";
 
+// The size of the page at desktop and at phone width.
+export const DESKTOP = { width: 1200, height: 860 };
+export const PHONE = { width: 390, height: 844 };
+
 // The chromium on PATH, or null.
 export function findChromium() {
   for (const name of ["chromium", "chromium-browser"]) {
@@ -38,7 +42,7 @@ export async function launchChromium(executablePath) {
       "--disable-component-update",
       "--disable-sync",
     ],
-    viewport: { width: 1200, height: 860 },
+    viewport: DESKTOP,
   });
   const close = async () => {
     await context.close();
@@ -68,20 +72,35 @@ export function shutDown(server) {
   server.closeAllConnections();
 }
 
-// The page's server on a free port, Chromium, and one page in it whose
-// console errors and uncaught exceptions are collected in `errors`;
-// close() stops the browser and the server (its open connections too).
-export async function openBrowserPage(web) {
+// The page's server on a free port and Chromium, shared by a test file's
+// tests; each test asks for a fresh page of its own (newPage), so that no
+// test depends on what another left on its page. A page's console errors
+// and uncaught exceptions are collected in its `errors`. close() stops the
+// browser and the server (its open connections too).
+export async function openBrowser(web) {
   const server = await serve(web, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launchChromium(findChromium());
-  const page = await browser.context.newPage();
-  const errors = [];
-  page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
-  page.on("pageerror", (e) => errors.push(e.message));
+  // A new page at that size, loaded when `load` (until the engine has
+  // answered uciok) or left blank.
+  const newPage = async ({ viewport = DESKTOP, load = true } = {}) => {
+    const page = await browser.context.newPage();
+    await page.setViewportSize(viewport);
+    const errors = [];
+    page.on("console", (m) => m.type() === "error" && errors.push(m.text()));
+    page.on("pageerror", (e) => errors.push(e.message));
+    if (load) await loadPage(page, url);
+    return { page, errors };
+  };
   const close = async () => {
     await browser.close();
     shutDown(server);
   };
-  return { url, browser, page, errors, close };
+  return { url, context: browser.context, newPage, close };
+}
+
+// Loads the page at `url` and waits until the engine has answered uciok.
+export async function loadPage(page, url) {
+  await page.goto(url);
+  await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
 }

@@ -6,18 +6,20 @@
 // a random mover ends with the right result and a PGN chess.js reads back;
 // bench in the page prints the native signature; a phone-width layout has
 // no sideways scrolling; a page without cross-origin isolation says why it
-// cannot run. Screenshots go to build/web/screenshots/. Without a browser
-// it still checks that the page's modules import one another in one
+// cannot run; Enter in the FEN box does not replace a game on; the test
+// view on window.vestral is read-only. Each test has a fresh page of its
+// own. Screenshots go to build/web/screenshots/. Without a browser it
+// still checks that the page's modules import one another in one
 // direction only.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import { Chess } from "chess.js";
 import { serve } from "../serve.mjs";
-import { browserTestSkip, openBrowserPage } from "./browser-util.mjs";
+import { PHONE, browserTestSkip, loadPage, openBrowser } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const NATIVE_TOOLS = process.env.VESTRAL_NATIVE_TOOLS;
@@ -34,16 +36,29 @@ function randomGenerator(seed) {
 }
 
 describe("the page in Chromium", { skip }, () => {
-  let browser, page, url, closeBrowser;
+  let session, page, url;
   let consoleErrors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    ({ url, browser, page, errors: consoleErrors, close: closeBrowser } = await openBrowserPage(WEB));
+    session = await openBrowser(WEB);
+    url = session.url;
   });
 
   after(async () => {
-    if (closeBrowser) await closeBrowser();
+    if (session) await session.close();
+  });
+
+  // A fresh page for each test, blank until the test loads it (ready);
+  // none may log an error.
+  beforeEach(async () => {
+    ({ page, errors: consoleErrors } = await session.newPage({ load: false }));
+  });
+  const ready = () => loadPage(page, url);
+
+  afterEach(async () => {
+    await page.close();
+    assert.deepEqual(consoleErrors, []);
   });
 
   const status = () => page.textContent("#status");
@@ -99,8 +114,7 @@ describe("the page in Chromium", { skip }, () => {
 
   test("loads with no console errors and names the engine once it answers uciok", async () => {
     const start = Date.now();
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
+    await loadPage(page, url);
     const loadMs = Date.now() - start;
     const version = execFileSync(NATIVE_TOOLS, ["--version"], { encoding: "utf8" }).trim().replace(/^vestral-tools /, "");
     assert.equal((await page.textContent("#engine-status")).trim(), version);
@@ -109,6 +123,7 @@ describe("the page in Chromium", { skip }, () => {
   });
 
   test("moves by drag, typed and by two clicks are answered by legal engine moves within the clock", async () => {
+    await ready();
     await startGame({ colour: "w", preset: "1+0" });
     await yourTurn();
     await dragMove("e2", "e4");
@@ -137,7 +152,53 @@ describe("the page in Chromium", { skip }, () => {
     assert.match(await pgn(), /0-1\s*$/);
   });
 
+  test("Enter in the FEN box leaves a game on as it is", async () => {
+    // The Set button is disabled during a game; Enter in the box used to
+    // set the position anyway, under the running game and its clocks.
+    await ready();
+    await startGame({ colour: "w", preset: "3+2" });
+    await yourTurn();
+    const before = await page.evaluate(() => window.vestral.record);
+    await page.click("#tab-analyse-button");
+    assert.equal(await page.isDisabled("#set-fen"), true);
+    await page.fill("#fen-input", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    await page.press("#fen-input", "Enter");
+    assert.match(await status(), /^Not now: a game is on\.$/);
+    assert.deepEqual(await page.evaluate(() => window.vestral.record), before);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "playing");
+    await page.click("#tab-play-button");
+    await page.click("#resign");
+    assert.equal(await page.evaluate(() => window.vestral.mode), "idle");
+  });
+
+  test("the test view on window.vestral cannot change the page", async () => {
+    await ready();
+    const attempts = await page.evaluate(() => {
+      const refused = [];
+      const attempt = (name, change) => {
+        try {
+          change();
+        } catch {
+          refused.push(name);
+        }
+      };
+      attempt("push a move", () => window.vestral.record.moves.push({ san: "e4" }));
+      attempt("clear the clocks", () => window.vestral.play.clocks.splice(0));
+      attempt("replace the view", () => Object.defineProperty(window, "vestral", { value: {} }));
+      // Assignments to frozen objects are ignored, or refused in strict code.
+      attempt("set the view", () => (window.vestral.record.view = 5));
+      attempt("set a clock", () => (window.vestral.play.clock.w = 0));
+      attempt("drop the engine's isready", () => (window.vestral.engine.isReady = null));
+      return refused;
+    });
+    for (const name of ["push a move", "clear the clocks", "replace the view"]) assert.ok(attempts.includes(name), `${name} is refused`);
+    const state = await page.evaluate(() => ({ moves: window.vestral.record.moves.length, view: window.vestral.record.view, mode: window.vestral.mode }));
+    assert.deepEqual(state, { moves: 0, view: 0, mode: "idle" });
+    assert.ok((await page.evaluate(() => window.vestral.engine.isReady())) >= 0, "the engine's view is whole");
+  });
+
   test("analysis shows info lines in SAN and stops on Stop; isready and stop are prompt", async () => {
+    await ready();
     await page.click("#tab-analyse-button");
     await page.fill("#fen-input", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     await page.click("#set-fen");
@@ -166,20 +227,24 @@ describe("the page in Chromium", { skip }, () => {
     await page.waitForTimeout(400); // the evaluation bar's transition
     await page.screenshot({ path: join(SHOTS, "analysis.png") });
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), true);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "analysing");
     const stopMs = await page.evaluate(async () => {
       const start = performance.now();
       document.querySelector("#analyse-stop").click();
-      await window.vestral.engine.search.promise;
+      await window.vestral.engine.searchEnd();
       return performance.now() - start;
     });
     await page.waitForFunction(() => document.querySelector("#analyse-stop").disabled);
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "idle");
     console.log(`# page: isready during analysis ${readyMs.toFixed(1)} ms (worst of 5), stop to bestmove ${stopMs.toFixed(1)} ms`);
     // Generous bounds; the figures printed above are what the engine does.
     assert.ok(readyMs < 500 && stopMs < 500);
   });
 
   test("a position the engine refuses is reported and the engine starts again", async () => {
+    await ready();
+    await page.click("#tab-analyse-button");
     await page.fill("#fen-input", "4k3/8/8/8/8/PPPPPPPP/P7/4K3 w - - 0 1");
     await page.click("#set-fen");
     await page.click("#analyse-start");
@@ -194,6 +259,7 @@ describe("the page in Chromium", { skip }, () => {
   });
 
   test("a whole game against a random mover ends with the right result and a readable PGN", async () => {
+    await ready();
     const random = randomGenerator(20261225);
     await startGame({ colour: "b", preset: "custom", minutes: 0.5, increment: 0 });
     let typed = 0;
@@ -240,6 +306,7 @@ describe("the page in Chromium", { skip }, () => {
   });
 
   test("bench 8 in the page prints the native signature", async () => {
+    await ready();
     const native = execFileSync(NATIVE_TOOLS, ["bench", "8"], { encoding: "utf8" });
     const nativeNodes = Number(/Nodes searched\s*:\s*(\d+)/.exec(native)[1]);
     const nativeNps = Number(/Nodes\/second\s*:\s*(\d+)/.exec(native)[1]);
@@ -254,10 +321,7 @@ describe("the page in Chromium", { skip }, () => {
   });
 
   test("at phone width the page fits the screen", async () => {
-    const phone = await browser.context.newPage();
-    await phone.setViewportSize({ width: 390, height: 844 });
-    await phone.goto(url);
-    await phone.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
+    const { page: phone, errors } = await session.newPage({ viewport: PHONE });
     const widths = await phone.evaluate(() => ({
       page: document.documentElement.scrollWidth,
       board: document.querySelector("#board").getBoundingClientRect().width,
@@ -266,7 +330,7 @@ describe("the page in Chromium", { skip }, () => {
     assert.ok(widths.board >= 300, `board ${widths.board} px wide`);
     await phone.screenshot({ path: join(SHOTS, "phone.png"), fullPage: true });
     await phone.close();
-    assert.deepEqual(consoleErrors, []);
+    assert.deepEqual(errors, []);
   });
 
   test("when the browser refuses the engine's memory the page says so", async () => {
@@ -274,7 +338,7 @@ describe("the page in Chromium", { skip }, () => {
     // server of its own: where the page's service worker already answers,
     // the request never reaches the network to be changed.
     const fresh = await serve(WEB, 0);
-    const other = await browser.context.newPage();
+    const { page: other } = await session.newPage({ load: false });
     await other.route("**/engine-worker.js", async (route) => {
       const original = await (await route.fetch()).text();
       const refuse = "WebAssembly.Memory.prototype.grow = () => { throw new RangeError('out of memory'); };\n";
@@ -292,7 +356,7 @@ describe("the page in Chromium", { skip }, () => {
 
   test("on a host without the headers, the service-worker shim makes the page isolated", async () => {
     const plain = await serve(WEB, 0, { isolated: false });
-    const other = await browser.context.newPage();
+    const { page: other } = await session.newPage({ load: false });
     const shimmed = `http://127.0.0.1:${plain.address().port}/`;
     await other.route(shimmed, async (route) => {
       const original = await (await route.fetch()).text();
@@ -310,7 +374,7 @@ describe("the page in Chromium", { skip }, () => {
 
   test("without cross-origin isolation the page says why it cannot run", async () => {
     const plain = await serve(WEB, 0, { isolated: false });
-    const other = await browser.context.newPage();
+    const { page: other } = await session.newPage({ load: false });
     try {
       await other.goto(`http://127.0.0.1:${plain.address().port}/`);
       await other.waitForSelector("#problem:not([hidden])");
@@ -324,8 +388,9 @@ describe("the page in Chromium", { skip }, () => {
 });
 
 // The page's own modules (web/*.js) import one another without a cycle:
-// state at the bottom, the renderer and the controllers on it, main.js on
-// top handing the renderer's routines to the controllers as hooks.
+// state at the bottom, the renderer on it, the controllers on both (they
+// read the form through view.js), main.js on top handing the renderer's
+// routines to the controllers as hooks.
 test("the page's modules import one another without a cycle", () => {
   const source = join(dirname(fileURLToPath(import.meta.url)), "..");
   const imports = new Map();

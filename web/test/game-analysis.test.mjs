@@ -7,7 +7,7 @@
 // board; a game played on the board is taken and analysed; the download is the
 // annotated PGN; Stop in the middle leaves the page usable; games it
 // cannot read get a message; of several games in an opened file the
-// chosen one is analysed.
+// chosen one is analysed. Each test has a fresh page of its own.
 // Screenshots of the view at desktop and phone width, of the better
 // move's arrow, and of a run in progress, go to build/web/screenshots/.
 import assert from "node:assert/strict";
@@ -15,8 +15,8 @@ import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
-import { browserTestSkip, openBrowserPage } from "./browser-util.mjs";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
+import { DESKTOP, PHONE, browserTestSkip, openBrowser } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const NATIVE_TOOLS = process.env.VESTRAL_NATIVE_TOOLS;
@@ -45,27 +45,41 @@ const LONG_GAME = `[Event "Long"]
 `;
 
 describe("analysing a game in the page", { skip }, () => {
-  let page, url, dir, closeBrowser;
+  let session, page, dir;
   let errors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
     dir = mkdtempSync(join(tmpdir(), "vestral-game-analysis-"));
-    ({ url, page, errors, close: closeBrowser } = await openBrowserPage(WEB));
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
+    session = await openBrowser(WEB);
   });
 
   after(async () => {
-    if (closeBrowser) await closeBrowser();
+    if (session) await session.close();
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  // What the command line prints for a PGN text at a depth.
+  // A fresh page for each test, loaded; none may log an error.
+  beforeEach(async () => {
+    ({ page, errors } = await session.newPage());
+  });
+
+  afterEach(async () => {
+    await page.close();
+    assert.deepEqual(errors, []);
+  });
+
+  // What the command line prints for a PGN text at a depth (each asked
+  // once: several tests compare with the same game).
+  const annotations = new Map();
   function cliAnnotation(text, depth, more = []) {
-    const file = join(dir, "game.pgn");
-    writeFileSync(file, text);
-    return execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(depth), "-j", "1", "--quiet", ...more, file], { encoding: "utf8" });
+    const key = JSON.stringify([text, depth, more]);
+    if (!annotations.has(key)) {
+      const file = join(dir, "game.pgn");
+      writeFileSync(file, text);
+      annotations.set(key, execFileSync(NATIVE_TOOLS, ["annotate", "--depth", String(depth), "-j", "1", "--quiet", ...more, file], { encoding: "utf8" }));
+    }
+    return annotations.get(key);
   }
 
   // Pastes a PGN, chooses the depth, starts the analysis.
@@ -80,6 +94,12 @@ describe("analysing a game in the page", { skip }, () => {
   const finished = (timeout = 60000) => page.waitForFunction(() => window.vestral.gameAnalysis.pgn !== "", null, { timeout });
 
   const view = () => page.evaluate(() => window.vestral.record.view);
+
+  // The short game analysed, for the tests that look at its result.
+  async function analysedGame() {
+    await analyse(GAME, DEPTH);
+    await finished();
+  }
 
   test("a game from PGN gives the command line's annotation, its marks and accuracies", async () => {
     await analyse(GAME, DEPTH);
@@ -118,14 +138,15 @@ describe("analysing a game in the page", { skip }, () => {
 
     await page.waitForTimeout(300);
     await page.screenshot({ path: join(SHOTS, "game-analysis.png"), fullPage: true });
-    await page.setViewportSize({ width: 390, height: 844 });
+    await page.setViewportSize(PHONE);
     await page.waitForTimeout(300);
     assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true, "no sideways scrolling at phone width");
     await page.screenshot({ path: join(SHOTS, "game-analysis-phone.png"), fullPage: true });
-    await page.setViewportSize({ width: 1200, height: 860 });
+    await page.setViewportSize(DESKTOP);
   });
 
   test("on a marked move the board shows the better move as an arrow", async () => {
+    await analysedGame();
     const marked = page.locator("#moves .move[class*=mark-]").first();
     const ply = Number(await marked.getAttribute("data-ply"));
     await marked.click();
@@ -158,12 +179,10 @@ describe("analysing a game in the page", { skip }, () => {
     await page.click("#analyse-start");
     await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 2, null, { timeout: 30000 });
     await page.click("#analyse-stop");
-    await page.click("#tab-review-button");
-    await analyse(GAME, DEPTH);
-    await finished();
   });
 
   test("a click on the plot shows that move on the board", async () => {
+    await analysedGame();
     const dot = page.locator("#plot .plot-dot").first();
     const index = Number(await dot.getAttribute("data-index"));
     const plot = page.locator("#plot");
@@ -187,6 +206,7 @@ describe("analysing a game in the page", { skip }, () => {
   });
 
   test("the annotated PGN downloads as shown", async () => {
+    await analysedGame();
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#review-download")]);
     assert.equal(download.suggestedFilename(), "Anna-Boris-annotated.pgn");
     assert.equal(readFileSync(await download.path(), "utf8"), await page.inputValue("#review-output"));
@@ -214,6 +234,14 @@ describe("analysing a game in the page", { skip }, () => {
     await analyse(LONG_GAME, 14);
     await page.waitForFunction(() => window.vestral.gameAnalysis.done >= 2, null, { timeout: 60000 });
     await page.screenshot({ path: join(SHOTS, "game-analysis-running.png") });
+    assert.equal(await page.evaluate(() => window.vestral.mode), "reviewing");
+    // Neither a new game nor a position from the FEN box while it runs.
+    assert.equal(await page.isDisabled("#new-game"), true);
+    await page.click("#tab-analyse-button");
+    await page.fill("#fen-input", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    await page.press("#fen-input", "Enter");
+    assert.equal(await page.evaluate(() => window.vestral.record.moves.length), 40);
+    await page.click("#tab-review-button");
     await page.click("#review-stop");
     await page.waitForFunction(() => !document.querySelector("#review-start").disabled, null, { timeout: 10000 });
     const run = await page.evaluate(() => ({ done: window.vestral.gameAnalysis.done, total: window.vestral.gameAnalysis.total, pgn: window.vestral.gameAnalysis.pgn }));
@@ -222,6 +250,7 @@ describe("analysing a game in the page", { skip }, () => {
     assert.match(await page.textContent("#review-message"), /^Stopped after \d+ of 41 positions\.$/);
     assert.equal(await page.evaluate(() => window.vestral.engine.searching), false);
     assert.equal(await page.isDisabled("#new-game"), false);
+    assert.equal(await page.evaluate(() => window.vestral.mode), "idle");
 
     // The Analyse tab's search runs as before; a whole run started in the
     // middle of it takes the engine over and gives the same bytes as before.
@@ -236,11 +265,13 @@ describe("analysing a game in the page", { skip }, () => {
 
   test("of several games in an opened file the chosen one is analysed", async () => {
     const two = `[Event "first"]\n\n1. e4 e5 *\n\n[Event "second"]\n[White "X"]\n\n1. d4 d5 2. c4 *\n`;
+    await page.click("#tab-review-button");
     await page.setInputFiles("#review-file", { name: "two.pgn", mimeType: "application/x-chess-pgn", buffer: Buffer.from(two) });
     await page.waitForFunction(() => !document.querySelector("#review-choice-row").hidden);
     assert.equal(await page.inputValue("#review-pgn"), two);
     assert.deepEqual(await page.$$eval("#review-choice option", (o) => o.map((x) => x.textContent)), ["1. no players named (first)", "2. X – ? (second)"]);
     await page.selectOption("#review-choice", "1");
+    await page.selectOption("#review-depth", String(DEPTH));
     await page.click("#review-start");
     await finished();
     assert.deepEqual(await page.evaluate(() => window.vestral.record.moves.map((m) => m.san)), ["d4", "d5", "c4"]);
@@ -269,6 +300,5 @@ describe("analysing a game in the page", { skip }, () => {
     await analyse("1. e4 e5 *", DEPTH);
     await finished();
     assert.match((await page.inputValue("#review-output")).replace(/\s+/g, " "), /1\. e4 \{\[%eval/);
-    assert.deepEqual(errors, []);
   });
 });

@@ -4,16 +4,17 @@
 // at a level send "go depth N" with the clocks and name the level in the
 // PGN; the page is installable, a new build's worker replaces the old
 // cache, and after one visit the page loads and plays with the server gone
-// and the browser offline. Screenshots of the Play view at desktop and
-// phone width go to build/web/screenshots/.
+// and the browser offline. Each test has a fresh page of its own.
+// Screenshots of the Play view at desktop and phone width go to
+// build/web/screenshots/.
 import assert from "node:assert/strict";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import { Chess } from "chess.js";
 import { serve } from "../serve.mjs";
-import { browserTestSkip, openBrowserPage, shutDown } from "./browser-util.mjs";
+import { PHONE, browserTestSkip, openBrowser, shutDown } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const skip = browserTestSkip("takeback, level and offline test");
@@ -24,11 +25,7 @@ const SHOTS = WEB ? join(WEB, "screenshots") : null;
 function recordEngineTraffic() {
   const engine = window.vestral.engine;
   window.sent = { commands: [], deepest: 0 };
-  const send = engine.send.bind(engine);
-  engine.send = (command) => {
-    window.sent.commands.push(command);
-    send(command);
-  };
+  engine.onSend((command) => window.sent.commands.push(command));
   engine.onLine((line) => {
     const m = /^info .*\bdepth (\d+)/.exec(line);
     if (m) window.sent.deepest = Math.max(window.sent.deepest, Number(m[1]));
@@ -36,19 +33,28 @@ function recordEngineTraffic() {
 }
 
 describe("takeback, levels and the offline page in Chromium", { skip }, () => {
-  let browser, page, url, closeBrowser;
+  let session, page;
   let consoleErrors = [];
 
   before(async () => {
     mkdirSync(SHOTS, { recursive: true });
-    ({ url, browser, page, errors: consoleErrors, close: closeBrowser } = await openBrowserPage(WEB));
-    await page.goto(url);
-    await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
-    await page.evaluate(recordEngineTraffic);
+    session = await openBrowser(WEB);
   });
 
   after(async () => {
-    if (closeBrowser) await closeBrowser();
+    if (session) await session.close();
+  });
+
+  // A fresh page for each test, loaded, its engine's traffic recorded;
+  // none may log an error.
+  beforeEach(async () => {
+    ({ page, errors: consoleErrors } = await session.newPage());
+    await page.evaluate(recordEngineTraffic);
+  });
+
+  afterEach(async () => {
+    await page.close();
+    assert.deepEqual(consoleErrors, []);
   });
 
   const moveCount = () => page.evaluate(() => window.vestral.record.moves.length);
@@ -207,8 +213,6 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
   });
 
   test("a level-1 game: every search is depth 1 on the clock, and the moves are legal", async () => {
-    await page.evaluate(() => (window.sent.commands.length = 0));
-    await page.evaluate(() => (window.sent.deepest = 0));
     await startGame({ colour: "none", preset: "1+0", level: "Level 1 (1 ply)" });
     await page.waitForFunction(() => window.vestral.record.moves.length >= 12 || window.vestral.play.result, null, {
       timeout: 60000,
@@ -226,12 +230,9 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
   });
 
   test("as Black at phone width: the engine's first move cannot be taken back, the reply to it can", async () => {
-    const phone = await browser.context.newPage();
+    const { page: phone, errors } = await session.newPage({ viewport: PHONE });
     const plies = () => phone.evaluate(() => window.vestral.record.moves.length);
     try {
-      await phone.setViewportSize({ width: 390, height: 844 });
-      await phone.goto(url);
-      await phone.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
       await startGame({ colour: "b", preset: "5+0", level: "Level 5 (6 plies)", on: phone });
       await yourTurn(phone);
       assert.equal(await plies(), 1);
@@ -256,11 +257,11 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     } finally {
       await phone.close();
     }
-    assert.deepEqual(consoleErrors, []);
+    assert.deepEqual(errors, []);
   });
 
   test("the page is installable: Chromium reads its manifest and finds no fault", async () => {
-    const cdp = await browser.context.newCDPSession(page);
+    const cdp = await session.context.newCDPSession(page);
     const manifest = await cdp.send("Page.getAppManifest");
     assert.deepEqual(manifest.errors, []);
     assert.equal(JSON.parse(manifest.data).display, "standalone");
@@ -295,7 +296,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
     const dir = mkdtempSync(join(tmpdir(), "vestral-page-"));
     cpSync(WEB, dir, { recursive: true, filter: (path) => !path.includes("screenshots") });
     const copy = await serve(dir, 0);
-    const other = await browser.context.newPage();
+    const { page: other } = await session.newPage({ load: false });
     // Asks `check` again until it holds, for up to half a minute.
     const until = async (what, check) => {
       const deadline = Date.now() + 30000;
@@ -360,7 +361,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
 
   test("after one visit the page loads and plays with no network", async () => {
     const fresh = await serve(WEB, 0);
-    const other = await browser.context.newPage();
+    const { page: other } = await session.newPage({ load: false });
     const errors = [];
     other.on("pageerror", (e) => errors.push(e.message));
     try {
@@ -371,7 +372,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
         assert.ok(cached.includes(file), `${file} is kept`);
       // No server, and the browser offline.
       shutDown(fresh);
-      await browser.context.setOffline(true);
+      await session.context.setOffline(true);
       await other.reload();
       await other.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
       assert.equal(await other.evaluate(() => navigator.onLine), false);
@@ -386,7 +387,7 @@ describe("takeback, levels and the offline page in Chromium", { skip }, () => {
       await other.click("#resign");
       assert.deepEqual(errors, []);
     } finally {
-      await browser.context.setOffline(false);
+      await session.context.setOffline(false);
       await other.close();
       shutDown(fresh);
     }
