@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "docs_test_util.h"
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 #include "engine_test_util.h"
 
 using enginetest::EngineProcess;

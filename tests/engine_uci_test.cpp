@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 #include "engine_test_util.h"
 
 using enginetest::ANSWER_TIMEOUT_MS;

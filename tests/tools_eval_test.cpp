@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tests/eval_test_util.h"
-#include "tests/program_output.h"
+#include "tests/engine_lines.h"
 
 using namespace evaltest;
 
