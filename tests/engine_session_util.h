@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine_lines.h"
 #include "engine_test_util.h"
+#include "tests/engine_lines.h"
 
 namespace reliability {
 

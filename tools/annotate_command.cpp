@@ -6,8 +6,6 @@
 // by this thread only; the workers talk to their engines.
 // It runs on POSIX systems and on Windows alike: its engines are child
 // processes of tools/system/.
-#include "review/review.h"
-
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -26,6 +24,7 @@
 #include <sstream>
 #include <thread>
 
+#include "review/review.h"
 #include "tools/system/system.h"
 #include "tools/tools.h"
 
@@ -310,8 +309,8 @@ bool searchPosition(Engine& e, const SearchRequest& request, long timeoutMs, Pos
     const sys::ReadStatus s = sys::readLine(e.process, deadline, line);
     if (s != sys::ReadStatus::LINE) {
       error = s == sys::ReadStatus::END ? engineStopped(e)
-                                          : "the engine " + e.command + " gave no bestmove within " +
-                                                std::to_string(timeoutMs) + " ms; it was stopped";
+                                        : "the engine " + e.command + " gave no bestmove within " +
+                                              std::to_string(timeoutMs) + " ms; it was stopped";
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
