@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "tests/eval_test_util.h"
 #include "tests/engine_lines.h"
+#include "tests/eval_test_util.h"
 
 using namespace evaltest;
 
