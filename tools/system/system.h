@@ -5,7 +5,7 @@
 // around it (directories, the program's own path, the host name, the
 // scheduler's figures). The line keeping is the same on every system
 // (lines.cpp); the rest has a form for each (posix/, windows/), of which
-// the build takes its target's. Nothing here knows the engine.
+// the build takes its target's. It links nothing of the engine.
 #pragma once
 
 #include <sys/types.h>
@@ -50,8 +50,8 @@ enum class ReadStatus { LINE, TIMEOUT, END };
 // The child is its own process group, so that a kill reaches every process
 // a script started.
 bool startCommand(ChildProcess& c, const std::string& command, int stderrFd);
-// Starts the program words[0] with the other words as its arguments, as
-// they are: no shell, no word splitting.
+// Starts the program words[0] (its path: PATH is not searched) with the
+// other words as its arguments, as they are: no shell, no word splitting.
 bool startProgram(ChildProcess& c, const std::vector<std::string>& words, int stderrFd);
 
 // Writes the text as it is to the child's standard input; false once the
