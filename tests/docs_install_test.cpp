@@ -6,7 +6,7 @@
 #include <string>
 
 #include "docs_test_util.h"
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 
 using docstest::CommandResult;
 using docstest::TempDir;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "docs_test_util.h"
-#include "engine_process.h"
 #include "engine_test_util.h"
+#include "tests/engine_lines.h"
 
 using enginetest::EngineProcess;
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "docs_test_util.h"
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 
 namespace {
 

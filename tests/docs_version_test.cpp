@@ -5,7 +5,7 @@
 #include <string>
 
 #include "docs_test_util.h"
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine_process.h"
 #include "engine_test_util.h"
+#include "tests/engine_lines.h"
 
 using enginetest::EngineProcess;
 

@@ -1,12 +1,16 @@
-// The line reading over an engine's output that both systems' engine
-// processes share. A process class derives from EngineLines<itself> and
-// supplies fill(deadline): append what the engine has written to pending_,
-// false at the end of its output or at the deadline.
+// Runs the engine program (or another built program) as a child process
+// over two pipes, the way a chess interface does, and reads its output line
+// by line. The process is the tools' own (tools/system/); the line reading
+// here is the tests': a line is handed out once its line end has come, and
+// every read has one deadline for all it waits. The timeouts are generous:
+// they only keep a hanging engine from hanging the tests.
 #pragma once
 
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "tools/system/system.h"
 
 namespace enginetest {
 
@@ -19,10 +23,47 @@ constexpr int HANG_TIMEOUT_MS = 60000;
 // under an emulator within a second or two.
 constexpr int ANSWER_TIMEOUT_MS = 10000;
 
-template <class Process>
-class EngineLines {
+class EngineProcess {
  public:
   using Clock = std::chrono::steady_clock;
+
+  // Starts the program with the arguments; its standard error is the
+  // test's.
+  explicit EngineProcess(const char* path = VESTRAL_BINARY, const std::vector<std::string>& args = {}) {
+    sys::ignoreBrokenPipes();
+    std::vector<std::string> words{path};
+    words.insert(words.end(), args.begin(), args.end());
+    started_ = sys::startProgram(child_, words, 2);
+  }
+
+  ~EngineProcess() { sys::stopProcess(child_, false); }
+
+  EngineProcess(const EngineProcess&) = delete;
+  EngineProcess& operator=(const EngineProcess&) = delete;
+
+  bool started() const { return started_; }
+
+  // Writes text as it is (the caller adds the line ends).
+  bool send(const std::string& text) { return sys::sendText(child_, text); }
+
+  void closeInput() { sys::closeInput(child_); }
+
+  // Exit status of the engine, or -1 if it has not ended within the timeout
+  // (it is then killed), or -2 if a signal or an exception ended it.
+  int waitExit(int timeoutMs = HANG_TIMEOUT_MS) {
+    if (exited_ || !started_) return status_;
+    exited_ = true;
+    if (!sys::waitForExit(child_, timeoutMs)) {
+      sys::killProcess(child_);
+      return status_ = -1;
+    }
+    const int code = sys::exitCode(child_);
+    return status_ = code < 0 ? -2 : code;
+  }
+
+  // The engine's memory now (peak false) or at its peak, in kB; -1 when
+  // unknown.
+  long memoryKb(bool peak) const { return sys::memoryKb(child_, peak); }
 
   // Next output line without its line end; false on end of output or
   // when nothing complete arrives within the timeout.
@@ -51,32 +92,64 @@ class EngineLines {
 
   // Everything the engine writes until it closes its output.
   std::string readToEnd(int timeoutMs = HANG_TIMEOUT_MS) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (process().fill(deadline)) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (sys::readSome(child_, deadline) == sys::ReadStatus::LINE) {
     }
     std::string all;
-    all.swap(pending_);
+    all.swap(child_.pending);
     return all;
   }
-
- protected:
-  std::string pending_;  // read but not yet handed out
 
  private:
   // The next line, if it is complete by the deadline.
   bool readLineBy(std::string& line, Clock::time_point deadline) {
     for (;;) {
-      const size_t nl = pending_.find('\n');
+      const size_t nl = child_.pending.find('\n');
       if (nl != std::string::npos) {
-        line = pending_.substr(0, nl);
-        pending_.erase(0, nl + 1);
+        line = child_.pending.substr(0, nl);
+        child_.pending.erase(0, nl + 1);
         return true;
       }
-      if (!process().fill(deadline)) return false;
+      if (sys::readSome(child_, deadline) != sys::ReadStatus::LINE) return false;
     }
   }
 
-  Process& process() { return static_cast<Process&>(*this); }
+  sys::ChildProcess child_;
+  bool started_ = false, exited_ = false;
+  int status_ = -1;
 };
+
+// The banner the program prints as its first line.
+inline const std::string BANNER = "VESTRAL 0.080a\n";
+
+// Everything the engine wrote for one whole input, and its exit status
+// (-3 when the program could not be started).
+struct EngineRun {
+  std::string output;
+  int status;
+};
+
+// Sends the whole input, closes it, and collects the output and status.
+inline EngineRun runWhole(const std::string& input) {
+  EngineProcess e;
+  if (!e.started()) return {"", -3};
+  e.send(input);
+  e.closeInput();
+  EngineRun r;
+  r.output = e.readToEnd();
+  r.status = e.waitExit();
+  return r;
+}
+
+// Runs a built program with arguments and no input, and returns what it
+// wrote on standard output.
+inline std::string programOutput(const char* program, const std::vector<std::string>& args) {
+  EngineProcess p(program, args);
+  if (!p.started()) return "";
+  p.closeInput();
+  std::string output = p.readToEnd();
+  p.waitExit();
+  return output;
+}
 
 }  // namespace enginetest

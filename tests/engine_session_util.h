@@ -8,14 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "engine_process.h"
 #include "engine_test_util.h"
+#include "tests/engine_lines.h"
 
 namespace reliability {
 
@@ -86,17 +85,9 @@ class Session {
     return a;
   }
 
-  // A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
-  long statusKb(const std::string& name) {
-#ifdef _WIN32
-    return process_.memoryKb(name);
-#else
-    std::ifstream in("/proc/" + std::to_string(process_.pid()) + "/status");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(name + ":", 0) == 0) return std::stol(line.substr(name.size() + 1));
-    return -1;
-#endif
-  }
+  // The engine's memory in kB, as Linux names it in /proc/<pid>/status:
+  // now ("VmRSS") or at its peak ("VmHWM"); -1 when unknown.
+  long statusKb(const std::string& name) { return process_.memoryKb(name == "VmHWM"); }
 
   // Sends "quit" and returns the exit status.
   int quit() {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "engine_process.h"
+#include "tests/engine_lines.h"
 
 namespace {
 

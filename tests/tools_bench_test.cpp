@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tests/program_output.h"
+#include "tests/engine_lines.h"
 
 namespace {
 

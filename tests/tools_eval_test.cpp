@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "tests/engine_lines.h"
 #include "tests/eval_test_util.h"
-#include "tests/program_output.h"
 
 using namespace evaltest;
 

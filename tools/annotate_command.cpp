@@ -4,18 +4,8 @@
 // that the answers depend on the game alone), and writes the games back in
 // input order with the judgement added. The engine library's board is used
 // by this thread only; the workers talk to their engines.
-// It runs on POSIX systems and on Windows alike, through the match runner's
-// child engine processes; the few calls that differ are in the helpers at
-// the top.
-#include "review/review.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <signal.h>
-#include <unistd.h>
-#endif
-
+// It runs on POSIX systems and on Windows alike: its engines are child
+// processes of tools/system/.
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -34,14 +24,15 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/match/match.h"
+#include "review/review.h"
+#include "tools/system/system.h"
 #include "tools/tools.h"
 
 namespace annotate {
 
 namespace {
 
-using match::Clock;
+using sys::Clock;
 
 struct Options {
   std::string input = "-", output = "-";
@@ -145,15 +136,6 @@ bool parseCurve(const char* text, double& curve) {
   return true;
 }
 
-// Whether standard error is a terminal (the progress line is for one).
-bool stderrIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stderr)) != 0;
-#else
-  return isatty(2) != 0;
-#endif
-}
-
 // Returns 0 when the options are good, else the exit status (2, or 0 for
 // --help after printing the usage).
 int parseOptions(int argc, char** argv, Options& o, bool& help) {
@@ -242,7 +224,7 @@ int parseOptions(int argc, char** argv, Options& o, bool& help) {
 // ---------------------------------------------------------------------------
 
 struct Engine {
-  match::EngineProcess process;
+  sys::ChildProcess process;
   std::string command, idName;
   std::vector<std::pair<std::string, std::string>> options;  // to set, each start
 };
@@ -266,7 +248,7 @@ bool sameOptionName(const std::string& a, const std::string& b) {
 // Starts the engine, waits for "uciok", sets the options it was given
 // (each must be one the engine lists) and waits for "readyok".
 bool startAndGreet(Engine& e, std::string& error) {
-  if (!match::startEngine(e.process, e.command, -1)) {
+  if (!sys::startCommand(e.process, e.command, -1)) {
     error = "cannot start the engine " + e.command;
     return false;
   }
@@ -282,20 +264,20 @@ bool startAndGreet(Engine& e, std::string& error) {
           if (sameOptionName(o, given)) name = o;
         if (name.empty()) {
           error = "the engine " + e.command + " has no option \"" + given + "\"";
-          match::stopEngine(e.process, false);
+          sys::stopProcess(e.process, false);
           return false;
         }
-        match::sendLine(e.process, "setoption name " + name + " value " + value);
+        sys::sendLine(e.process, "setoption name " + name + " value " + value);
       }
     }
-    match::sendLine(e.process, step);
+    sys::sendLine(e.process, step);
     const std::string want = step[0] == 'u' ? "uciok" : "readyok";
     for (;;) {
-      const match::ReadStatus s = match::readLine(e.process, deadline, line);
-      if (s != match::ReadStatus::LINE) {
+      const sys::ReadStatus s = sys::readLine(e.process, deadline, line);
+      if (s != sys::ReadStatus::LINE) {
         error = "the engine " + e.command + " did not answer \"" + step + "\" (" +
-                (s == match::ReadStatus::END ? match::exitText(e.process) : "no answer in 60 s") + ")";
-        match::stopEngine(e.process, false);
+                (s == sys::ReadStatus::END ? sys::exitText(e.process) : "no answer in 60 s") + ")";
+        sys::stopProcess(e.process, false);
         return false;
       }
       if (line.rfind("id name ", 0) == 0) e.idName = line.substr(8);
@@ -308,15 +290,15 @@ bool startAndGreet(Engine& e, std::string& error) {
 
 // The message for an engine that ended in the middle of a search.
 std::string engineStopped(Engine& e) {
-  return "the engine " + e.command + " stopped (" + match::exitText(e.process) + ")";
+  return "the engine " + e.command + " stopped (" + sys::exitText(e.process) + ")";
 }
 
 // Sends one search's commands and feeds the engine's lines to the
 // review's answer reader until its bestmove, within the deadline.
 bool searchPosition(Engine& e, const SearchRequest& request, long timeoutMs, PositionResult& r,
                     std::string& error) {
-  if ((request.newGame && !match::sendLine(e.process, "ucinewgame")) ||
-      !match::sendLine(e.process, request.position) || !match::sendLine(e.process, request.go)) {
+  if ((request.newGame && !sys::sendLine(e.process, "ucinewgame")) ||
+      !sys::sendLine(e.process, request.position) || !sys::sendLine(e.process, request.go)) {
     error = engineStopped(e);
     return false;
   }
@@ -324,11 +306,11 @@ bool searchPosition(Engine& e, const SearchRequest& request, long timeoutMs, Pos
   AnswerReader reader;
   std::string line;
   for (;;) {
-    const match::ReadStatus s = match::readLine(e.process, deadline, line);
-    if (s != match::ReadStatus::LINE) {
-      error = s == match::ReadStatus::END ? engineStopped(e)
-                                          : "the engine " + e.command + " gave no bestmove within " +
-                                                std::to_string(timeoutMs) + " ms; it was stopped";
+    const sys::ReadStatus s = sys::readLine(e.process, deadline, line);
+    if (s != sys::ReadStatus::LINE) {
+      error = s == sys::ReadStatus::END ? engineStopped(e)
+                                        : "the engine " + e.command + " gave no bestmove within " +
+                                              std::to_string(timeoutMs) + " ms; it was stopped";
       if (!e.process.lastNyet.empty()) error += "; it said: " + e.process.lastNyet;
       return false;
     }
@@ -396,7 +378,7 @@ void worker(Pool& pool, Engine& engine, const ReviewSettings& settings, long dea
       const Clock::time_point started = Clock::now();
       PositionResult result;
       if (!searchPosition(engine, request, timeoutMs, result, error)) {
-        match::stopEngine(engine.process, false);
+        sys::stopProcess(engine.process, false);
         break;
       }
       task->review->answer(result);
@@ -474,14 +456,12 @@ int run(int argc, char** argv) {
     std::fputs(USAGE, stdout);
     return 0;
   }
-  if (o.engine.empty()) o.engine = match::siblingCommand("vestral");
+  if (o.engine.empty()) o.engine = sys::siblingCommand("vestral");
   if (o.jobs == 0) {
     const unsigned cores = std::thread::hardware_concurrency();
     o.jobs = cores ? int(cores) : 1;
   }
-#ifndef _WIN32
-  signal(SIGPIPE, SIG_IGN);
-#endif
+  sys::ignoreBrokenPipes();
 
   std::ifstream file;
   std::istream* in = &std::cin;
@@ -501,7 +481,7 @@ int run(int argc, char** argv) {
     if (!summary) return fileError("cannot write " + o.summaryPath + ": " + std::strerror(errno));
     std::fputs(csvHeader().c_str(), summary);
   }
-  if (!o.plotDir.empty() && !match::createDirectory(o.plotDir))
+  if (!o.plotDir.empty() && !sys::createDirectory(o.plotDir))
     return fileError("cannot make the directory " + o.plotDir + ": " + std::strerror(errno));
 
   std::vector<std::unique_ptr<Engine>> engines;
@@ -512,7 +492,7 @@ int run(int argc, char** argv) {
     std::string error;
     if (!startAndGreet(*engines.back(), error)) {
       std::fprintf(stderr, "vestral-tools annotate: %s\n", error.c_str());
-      for (auto& e : engines) match::stopEngine(e->process, true);
+      for (auto& e : engines) sys::stopProcess(e->process, true);
       return 1;
     }
   }
@@ -535,7 +515,7 @@ int run(int argc, char** argv) {
   if (!isVestral || o.curve != VESTRAL_CURVE) w.annotator += ", curve " + curveText(o.curve);
   w.summaryPrefix = w.annotator;
 
-  const bool progress = !o.quiet && stderrIsTerminal();
+  const bool progress = !o.quiet && sys::isTerminal(2);
   const long total = progress ? countGames(o) : -1;
 
   Pool pool;
@@ -657,7 +637,7 @@ int run(int argc, char** argv) {
   }
   pool.work.notify_all();
   for (std::thread& t : threads) t.join();
-  for (auto& e : engines) match::stopEngine(e->process, true);
+  for (auto& e : engines) sys::stopProcess(e->process, true);
   if (summary && std::fclose(summary) != 0) anyFailed = true;
   if (out != stdout && std::fclose(out) != 0) {
     std::fprintf(stderr, "vestral-tools annotate: cannot write %s\n", o.output.c_str());

@@ -5,12 +5,10 @@
 // over worker processes. The game keeper (rules.cpp), the PGN and Elo
 // reports (report.cpp) and the tallies (tally.cpp) are a library for the
 // program and the tests; the games, the runner and the lines to and from
-// the child engines (run/) are the program's, on every system. What differs
-// between systems, the child engine and worker processes and the few calls
-// around them, has a form for each (posix/, windows/).
+// the child engines (run/) are the program's, on every system. The child
+// engines are child processes of tools/system/; how a worker process is
+// made differs between systems and has a form for each (posix/, windows/).
 #pragma once
-
-#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,10 +16,12 @@
 #include <vector>
 
 #include "review/position_line.h"
+#include "tools/system/system.h"
 
 namespace match {
 
-using Clock = std::chrono::steady_clock;
+using Clock = sys::Clock;
+using sys::ReadStatus;
 
 // ---------------------------------------------------------------------------
 // Game keeping on the engine's one global board (one game per process)
@@ -90,7 +90,7 @@ std::string currentFen(const GameState& game);
 using PositionLine = annotate::PositionLine;
 
 // ---------------------------------------------------------------------------
-// Child engine process
+// The traffic with the child engines
 // ---------------------------------------------------------------------------
 
 // The UCI traffic of one game, with times since the game started.
@@ -100,64 +100,6 @@ struct TrafficLog {
   std::string text;
   void add(const std::string& who, const char* direction, const std::string& line);
 };
-
-struct EngineProcess {
-  pid_t pid = -1;
-#ifdef _WIN32
-  // The process and its pipe ends as Windows handles (HANDLE is void*).
-  void* process = nullptr;
-  void* toEngine = nullptr;
-  void* fromEngine = nullptr;
-#else
-  int toEngine = -1;
-  int fromEngine = -1;
-#endif
-  std::string pending;   // read but not yet returned
-  std::string lastNyet;  // the last diagnostic line of the engine, if any
-  bool running = false;
-  int waitStatus = 0;  // after it ended (on Windows its exit code)
-  bool reaped = false;
-};
-
-enum class ReadStatus { LINE, TIMEOUT, END };
-
-// Starts "sh -c 'exec <command>'" (on Windows the command line itself, its
-// first word the program, quoted when it holds spaces) with pipes for
-// standard input and output; stderrFd (or /dev/null, NUL, when negative)
-// takes its standard error.
-bool startEngine(EngineProcess& e, const std::string& command, int stderrFd);
-// Writes the text as it is to the process's standard input.
-bool sendText(EngineProcess& e, const std::string& text);
-bool sendLine(EngineProcess& e, const std::string& line);
-// Waits until the process has written something and appends it to pending:
-// LINE once anything came, TIMEOUT at the deadline, END when its output has
-// ended (its pipe is then closed here).
-ReadStatus readSome(EngineProcess& e, Clock::time_point deadline);
-// The next line (without its line end) before the deadline.
-ReadStatus readLine(EngineProcess& e, Clock::time_point deadline, std::string& line);
-// The line keeping both systems' readLine share: takeLine hands out the
-// next complete line of what was read (a "\r" before its end dropped, a
-// NYET line remembered), endOfOutput lets a last line without its line end
-// count once the engine's output has ended.
-bool takeLine(EngineProcess& e, std::string& line);
-void endOfOutput(EngineProcess& e);
-// Ends the process: with polite, "quit" and a short wait first; then a kill.
-void stopEngine(EngineProcess& e, bool polite);
-// How the process ended ("exit status 1", "killed by signal 11"), reaping it.
-std::string exitText(EngineProcess& e);
-
-// Time the process's threads spent on a processor and waiting for one, in
-// microseconds, from the scheduler's statistics; false when unknown. Tells an
-// engine that overran its clock from one that was kept off the processor.
-// Always false on Windows.
-bool schedulerTimes(pid_t pid, int64_t& runUs, int64_t& waitUs);
-
-// This process's number, for schedulerTimes.
-pid_t ownProcessId();
-
-// The machine's load average over the last minute; false where the system
-// keeps none (Windows).
-bool loadAverage(double& load);
 
 // ---------------------------------------------------------------------------
 // One game
@@ -198,7 +140,7 @@ const char* faultName(Fault f);
 // An engine of one game slot, kept running from game to game.
 struct EngineSlot {
   const EngineConfig* config = nullptr;
-  EngineProcess process;
+  sys::ChildProcess process;
   std::string idName;
   int stderrFd = -1;
 };
@@ -318,33 +260,13 @@ void workerMain(int commandFd, int resultFd, const MatchOptions& o, const std::v
 // The runner's processes: what differs between systems
 // ---------------------------------------------------------------------------
 
-// Starts the worker processes, one for each entry, as EngineProcesses: the
-// runner sends them their commands (sendLine) and reads their records from
-// their output (readSome). On POSIX systems each is a fork of the runner
-// that goes into workerMain; on Windows each is this program again, run as
-// "match --worker", which is sent the arguments and the openings first.
-bool startWorkers(std::vector<EngineProcess>& workers, const MatchOptions& o,
+// Starts the worker processes, one for each entry, as child processes:
+// the runner sends them their commands (sys::sendLine) and reads their
+// records from their output (sys::readSome). On POSIX systems each is a
+// fork of the runner that goes into workerMain; on Windows each is this
+// program again, run as "match --worker", which is sent the arguments and
+// the openings first.
+bool startWorkers(std::vector<sys::ChildProcess>& workers, const MatchOptions& o,
                   const std::vector<std::string>& openings);
-
-// The index of a process whose output can be read without waiting (or has
-// ended); -1 when none has any before the deadline, -2 when the wait fails.
-int waitForOutput(const std::vector<EngineProcess*>& processes, Clock::time_point deadline);
-
-// Keeps a file descriptor of this process from the processes it starts.
-void keepFromChildren(int fd);
-
-// Makes a directory; true when made or already there (else errno says why).
-bool createDirectory(const std::string& path);
-
-// Opens a file for appending, kept from the processes started later; -1
-// when it cannot be opened.
-int openForAppend(const std::string& path);
-
-// The name of this machine, for the PGN's Site tag.
-std::string hostName();
-
-// The command line that runs the program of the given name from the
-// directory of this one (on Windows with ".exe", quoted).
-std::string siblingCommand(const std::string& program);
 
 }  // namespace match

@@ -11,6 +11,14 @@
 
 namespace match {
 
+void TrafficLog::add(const std::string& who, const char* direction, const std::string& line) {
+  if (!enabled) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%8lld ", (long long)ms);
+  text += stamp + who + direction + line + "\n";
+}
+
 namespace {
 
 using std::chrono::microseconds;
@@ -78,7 +86,7 @@ void checkPv(const GameState& game, const std::string& line, GameRecord& record,
 
 void send(Player& p, TrafficLog& log, const std::string& line, bool* ok) {
   log.add(p.label, " > ", line);
-  if (!sendLine(p.slot->process, line)) *ok = false;
+  if (!sys::sendLine(p.slot->process, line)) *ok = false;
 }
 
 // Reads lines until one equals word (or starts with it and a space); an
@@ -87,7 +95,7 @@ ReadStatus waitFor(Player& p, TrafficLog& log, const char* word, Clock::time_poi
   const std::string w(word);
   std::string line;
   for (;;) {
-    const ReadStatus r = readLine(p.slot->process, deadline, line);
+    const ReadStatus r = sys::readLine(p.slot->process, deadline, line);
     if (r != ReadStatus::LINE) return r;
     log.add(p.label, " < ", line);
     if (line.rfind("id name ", 0) == 0) p.slot->idName = line.substr(8);
@@ -98,20 +106,20 @@ ReadStatus waitFor(Player& p, TrafficLog& log, const char* word, Clock::time_poi
 // Starts the engine if it is not running (uci, the options), then begins a
 // new game (ucinewgame, isready). Returns the fault, with detail set.
 Fault prepare(Player& p, const MatchOptions& o, TrafficLog& log, std::string& detail) {
-  EngineProcess& e = p.slot->process;
+  sys::ChildProcess& e = p.slot->process;
   const auto deadline = Clock::now() + milliseconds(o.hangMs > 10000 ? o.hangMs : 10000);
   bool ok = true;
   if (!e.running) {
     log.add(p.label, " : ", "start " + p.slot->config->command);
-    if (!startEngine(e, p.slot->config->command, p.slot->stderrFd)) {
+    if (!sys::startCommand(e, p.slot->config->command, p.slot->stderrFd)) {
       detail = "cannot start " + p.slot->config->command;
       return Fault::CRASH;
     }
     send(p, log, "uci", &ok);
     const ReadStatus r = waitFor(p, log, "uciok", deadline);
     if (r != ReadStatus::LINE) {
-      detail = r == ReadStatus::TIMEOUT ? "no uciok" : "ended before uciok (" + exitText(e) + ")";
-      stopEngine(e, false);
+      detail = r == ReadStatus::TIMEOUT ? "no uciok" : "ended before uciok (" + sys::exitText(e) + ")";
+      sys::stopProcess(e, false);
       return r == ReadStatus::TIMEOUT ? Fault::HANG : Fault::CRASH;
     }
     for (const auto& [name, value] : p.slot->config->options)
@@ -121,9 +129,9 @@ Fault prepare(Player& p, const MatchOptions& o, TrafficLog& log, std::string& de
   send(p, log, "isready", &ok);
   const ReadStatus r = waitFor(p, log, "readyok", deadline);
   if (r == ReadStatus::LINE) return Fault::NONE;
-  detail = r == ReadStatus::TIMEOUT ? "no readyok" : "ended before readyok (" + exitText(e) + ")";
+  detail = r == ReadStatus::TIMEOUT ? "no readyok" : "ended before readyok (" + sys::exitText(e) + ")";
   if (!e.lastNyet.empty()) detail += ", last said \"" + e.lastNyet + "\"";
-  stopEngine(e, false);
+  sys::stopProcess(e, false);
   return r == ReadStatus::TIMEOUT ? Fault::HANG : Fault::CRASH;
 }
 
@@ -217,8 +225,8 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     Player& p = players[colour];
     const std::string who = COLOUR_NAMES[colour];
     int64_t runBefore = 0, waitBefore = 0, ownRunBefore = 0, ownWaitBefore = 0;
-    const bool scheduled = schedulerTimes(p.slot->process.pid, runBefore, waitBefore) &&
-                           schedulerTimes(ownProcessId(), ownRunBefore, ownWaitBefore);
+    const bool scheduled = sys::schedulerTimes(p.slot->process.pid, runBefore, waitBefore) &&
+                           sys::schedulerTimes(sys::ownProcessId(), ownRunBefore, ownWaitBefore);
     bool ok = true;
     send(p, log, positionLine.text(), &ok);
     send(p, log, goLine(players, colour, o), &ok);
@@ -230,7 +238,7 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     std::string line;
     ReadStatus r = ok ? ReadStatus::LINE : ReadStatus::END;
     while (r == ReadStatus::LINE) {
-      r = readLine(p.slot->process, hangAt, line);
+      r = sys::readLine(p.slot->process, hangAt, line);
       if (r != ReadStatus::LINE) break;
       log.add(p.label, " < ", line);
       if (line.rfind("info ", 0) == 0) {
@@ -247,27 +255,27 @@ GameRecord playGame(const GameSetup& setup, EngineSlot slots[2], const MatchOpti
     std::string timing = "engine's time " + std::to_string(info.time) + " ms";
     int64_t runAfter = 0, waitAfter = 0, ownRunAfter = 0, ownWaitAfter = 0;
     const bool measured = scheduled && r != ReadStatus::END &&
-                          schedulerTimes(p.slot->process.pid, runAfter, waitAfter) &&
-                          schedulerTimes(ownProcessId(), ownRunAfter, ownWaitAfter);
+                          sys::schedulerTimes(p.slot->process.pid, runAfter, waitAfter) &&
+                          sys::schedulerTimes(sys::ownProcessId(), ownRunAfter, ownWaitAfter);
     const int64_t waitedUs = (waitAfter - waitBefore) + (ownWaitAfter - ownWaitBefore);
     if (measured)
       timing += ", on a processor " + std::to_string((runAfter - runBefore) / 1000) +
                 " ms, waiting for one " + std::to_string((waitAfter - waitBefore) / 1000) +
                 " ms, runner waiting " + std::to_string((ownWaitAfter - ownWaitBefore) / 1000) + " ms";
     double load = 0;
-    if (loadAverage(load)) timing += ", load " + std::to_string(int(load + 0.5));
+    if (sys::loadAverage(load)) timing += ", load " + std::to_string(int(load + 0.5));
 
     if (r == ReadStatus::TIMEOUT) {
-      stopEngine(p.slot->process, false);
+      sys::stopProcess(p.slot->process, false);
       loseByFault(record, colour, p.engine, Fault::HANG,
                   who + "'s engine hangs: no bestmove " + std::to_string(o.hangMs) +
                       " ms after its clock ran out; killed (" + timing + ") in position " + position);
       break;
     }
     if (r == ReadStatus::END) {
-      std::string detail = exitText(p.slot->process);
+      std::string detail = sys::exitText(p.slot->process);
       if (!p.slot->process.lastNyet.empty()) detail += ", last said \"" + p.slot->process.lastNyet + "\"";
-      stopEngine(p.slot->process, false);
+      sys::stopProcess(p.slot->process, false);
       loseByFault(record, colour, p.engine, Fault::CRASH,
                   who + "'s engine crashes (" + detail + ") in position " + position);
       break;

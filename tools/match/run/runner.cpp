@@ -5,7 +5,7 @@
 // traffic logs, and keeps the running and final tallies. It runs on POSIX
 // systems and on Windows alike: how a worker process is made and waited on
 // is the system's (posix/workers.cpp, windows/workers.cpp), and the runner
-// talks to its workers as to its engines, through EngineProcess.
+// talks to its workers as to its engines, as child processes (tools/system/).
 #include <unistd.h>
 
 #include <algorithm>
@@ -109,7 +109,7 @@ bool parseOption(const char* text, EngineConfig& e) {
 bool parseArguments(int argc, char** argv, MatchOptions& o) {
   bool engine2Given = false;
   std::vector<std::pair<std::string, std::string>> bothOptions;
-  o.engines[0].command = siblingCommand("vestral");
+  o.engines[0].command = sys::siblingCommand("vestral");
   o.arguments.assign(argv, argv + argc);
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
@@ -169,7 +169,7 @@ bool parseArguments(int argc, char** argv, MatchOptions& o) {
 }
 
 bool makeDirectory(const std::string& dir) {
-  if (dir.empty() || createDirectory(dir)) return true;
+  if (dir.empty() || sys::createDirectory(dir)) return true;
   std::fprintf(stderr, "vestral-tools match: cannot create %s: %s\n", dir.c_str(), std::strerror(errno));
   return false;
 }
@@ -215,7 +215,7 @@ void writeLog(const MatchOptions& o, const GameRecord& r) {
 }
 
 // Gives an idle worker its next game, or tells it to finish.
-void assign(Worker& w, EngineProcess& process, int& nextRound, const MatchOptions& o) {
+void assign(Worker& w, sys::ChildProcess& process, int& nextRound, const MatchOptions& o) {
   if (w.busy || w.told) return;
   std::string command;
   if (nextRound <= o.games && !interrupted) {
@@ -226,7 +226,7 @@ void assign(Worker& w, EngineProcess& process, int& nextRound, const MatchOption
     w.told = true;
     command = "q";
   }
-  if (!sendLine(process, command)) {
+  if (!sys::sendLine(process, command)) {
     w.busy = false;
     w.told = true;
   }
@@ -241,12 +241,12 @@ void workerMain(int commandFd, int resultFd, const MatchOptions& o, const std::v
   periodicCheckHook = nullptr;  // the board is kept here, nothing searches
   EngineSlot slots[2];
   const std::string& logDir = !o.logDir.empty() ? o.logDir : o.faultLogDir;
-  const int stderrFd = logDir.empty() ? -1 : openForAppend(logDir + "/engines-stderr.log");
+  const int stderrFd = logDir.empty() ? -1 : sys::openForAppend(logDir + "/engines-stderr.log");
   for (int i = 0; i < 2; ++i) {
     slots[i].config = &o.engines[i];
     slots[i].stderrFd = stderrFd;
   }
-  const std::string site = hostName();
+  const std::string site = sys::hostName();
   for (;;) {
     size_t nl;
     while ((nl = commands.find('\n')) == std::string::npos)
@@ -269,7 +269,7 @@ void workerMain(int commandFd, int resultFd, const MatchOptions& o, const std::v
     if (o.logDir.empty() && record.fault == Fault::NONE) record.log.clear();
     if (!writeRecord(resultFd, record)) break;
   }
-  for (EngineSlot& s : slots) stopEngine(s.process, true);
+  for (EngineSlot& s : slots) sys::stopProcess(s.process, true);
 }
 
 namespace {
@@ -282,8 +282,8 @@ namespace {
 int workerFromStandardStreams() {
   const int commandFd = 0, resultFd = dup(1);
   if (resultFd < 0 || dup2(2, 1) < 0) return 2;
-  keepFromChildren(commandFd);
-  keepFromChildren(resultFd);
+  sys::keepFromChildren(commandFd);
+  sys::keepFromChildren(resultFd);
   std::string buffer;
   std::vector<std::string> arguments, openings;
   bool haveArguments = false;
@@ -313,17 +313,17 @@ int runMatch(const MatchOptions& o) {
                  std::strerror(errno));
     return 2;
   }
-  keepFromChildren(fileno(pgn));
+  sys::keepFromChildren(fileno(pgn));
   std::printf("match: %d games, tc %s, %d at once, %zu openings%s\n", o.games, o.tcText.c_str(),
               o.concurrency, openings.size(), openings.empty() ? " (start position)" : "");
   std::printf("engine 1: %s\nengine 2: %s\n", o.engines[0].command.c_str(), o.engines[1].command.c_str());
   std::fflush(stdout);
 
-  std::vector<EngineProcess> processes(size_t(o.concurrency));
+  std::vector<sys::ChildProcess> processes(size_t(o.concurrency));
   std::vector<Worker> workers(processes.size());
   if (!startWorkers(processes, o, openings)) {
     std::fprintf(stderr, "vestral-tools match: cannot start the workers\n");
-    for (EngineProcess& p : processes) stopEngine(p, true);
+    for (sys::ChildProcess& p : processes) sys::stopProcess(p, true);
     std::fclose(pgn);
     return 2;
   }
@@ -334,18 +334,18 @@ int runMatch(const MatchOptions& o) {
   for (size_t i = 0; i < workers.size(); ++i) assign(workers[i], processes[i], nextRound, o);
   for (;;) {
     // Step 1. wait for a record from any worker still there.
-    std::vector<EngineProcess*> open;
+    std::vector<sys::ChildProcess*> open;
     std::vector<size_t> owners;
     for (size_t i = 0; i < workers.size(); ++i)
       if (!workers[i].done) open.push_back(&processes[i]), owners.push_back(i);
     if (open.empty()) break;
-    const int ready = waitForOutput(open, Clock::now() + std::chrono::seconds(1));
+    const int ready = sys::waitForOutput(open, Clock::now() + std::chrono::seconds(1));
     if (ready == -2) break;
     // Step 2. its output read, each complete record written and counted.
     if (ready >= 0) {
       Worker& w = workers[owners[size_t(ready)]];
-      EngineProcess& process = *open[size_t(ready)];
-      if (readSome(process, Clock::now() + std::chrono::seconds(1)) == ReadStatus::END) {
+      sys::ChildProcess& process = *open[size_t(ready)];
+      if (sys::readSome(process, Clock::now() + std::chrono::seconds(1)) == ReadStatus::END) {
         if (w.busy) std::fprintf(stderr, "vestral-tools match: the worker of game %d ended\n", w.round);
         w.done = true;
       }
@@ -363,7 +363,7 @@ int runMatch(const MatchOptions& o) {
     for (size_t i = 0; i < workers.size(); ++i)
       if (!workers[i].done) assign(workers[i], processes[i], nextRound, o);
   }
-  for (EngineProcess& p : processes) stopEngine(p, true);
+  for (sys::ChildProcess& p : processes) sys::stopProcess(p, true);
   std::fclose(pgn);
   printSummary(tally, o);
   // A lost match or a time forfeit is a result; an engine that crashed,
