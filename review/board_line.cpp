@@ -27,60 +27,6 @@ bool isNumber(const std::string& s) {
   return true;
 }
 
-std::string squareName(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
-
-// The legal moves of the current position, each once; leaves the attack
-// sets of the current record valid.
-int legalMoves(Move* out) {
-  Move list[MOVE_LIST_SIZE];
-  const Move* end = listLegalMoves(list);
-  int count = 0;
-  for (const Move* p = list; p != end; ++p) {
-    bool seen = false;
-    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
-    if (!seen) out[count++] = *p;
-  }
-  computeAttacks();
-  return count;
-}
-
-// SAN of a legal move in the current position, without the check suffix:
-// the file, else the rank, else both when another man of the same kind can
-// go to the same square.
-std::string sanBody(Move m, const Move* legal, int count) {
-  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
-  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
-  const int piece = board.squares[from];
-  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
-  std::string san;
-  if ((piece & 7) == BELpesh) {
-    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
-    san += squareName(to);
-    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-      san += '=';
-      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
-    }
-    return san;
-  }
-  san = std::string(1, " PNKBBRQ"[piece & 7]);
-  bool other = false, sameFile = false, sameRank = false;
-  for (int i = 0; i < count; ++i) {
-    const int f = moveFrom(legal[i]);
-    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
-    other = true;
-    sameFile |= fileOf(f) == fileOf(from);
-    sameRank |= rankOf(f) == rankOf(from);
-  }
-  if (other && !sameFile)
-    san += char('a' + fileOf(from));
-  else if (other && !sameRank)
-    san += char('1' + rankOf(from));
-  else if (other)
-    san += squareName(from);
-  if (capture) san += "x";
-  return san + squareName(to);
-}
-
 }  // namespace
 
 std::string normalizeFen(const std::string& line) {
@@ -132,7 +78,7 @@ bool sideToMoveInCheck() {
 
 int legalMoveCount() {
   Move legal[MOVE_LIST_SIZE];
-  return legalMoves(legal);
+  return listDistinctLegalMoves(legal);
 }
 
 // Step 1. The move among the legal ones; step 2. its SAN and the clock;
@@ -144,7 +90,7 @@ bool playLine(BoardLine& line, const std::string& text, std::string* san) {
   if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return false;
   if (text.size() == 5 && !std::strchr("nbrq", text[4])) return false;
   Move legal[MOVE_LIST_SIZE];
-  const int count = legalMoves(legal);
+  const int count = listDistinctLegalMoves(legal);
   const int from = (text[0] - 'a') + 8 * (text[1] - '1');
   const int to = (text[2] - 'a') + 8 * (text[3] - '1');
   Move word = completeMoveKind(makeMoveWord(from, to));

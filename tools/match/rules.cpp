@@ -27,25 +27,9 @@ bool isNumber(const std::string& s) {
   return true;
 }
 
-std::string squareName(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
-
 bool sideToMoveInCheck() {
   if (board.side == WHITE) return (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0;
   return (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
-}
-
-// The legal moves of the current position (each once); leaves the attack
-// sets of the current record valid.
-int legalMoves(Move* out) {
-  Move list[MOVE_LIST_SIZE];
-  const Move* end = listLegalMoves(list);
-  int count = 0;
-  for (const Move* p = list; p != end; ++p) {
-    bool seen = false;
-    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
-    if (!seen) out[count++] = *p;
-  }
-  return count;
 }
 
 // The move word a UCI text names, completed with castling or en passant as
@@ -56,43 +40,6 @@ Move moveWordOf(const std::string& text) {
   Move word = completeMoveKind(makeMoveWord(from, to));
   if (text.size() == 5) word |= Move(MOVE_PROMOTE_KNIGHT + (std::strchr("nbrq", text[4]) - "nbrq")) << 12;
   return word;
-}
-
-// SAN of a legal move in the current position, without the check suffix.
-std::string sanBody(Move m, const Move* legal, int count) {
-  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
-  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
-  const int piece = board.squares[from];
-  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
-  std::string san;
-  if ((piece & 7) == BELpesh) {
-    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
-    san += squareName(to);
-    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-      san += '=';
-      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
-    }
-    return san;
-  }
-  san = std::string(1, " PNKBBRQ"[piece & 7]);
-  // Another man of the same kind that can go to the same square asks for
-  // the file, else the rank, else both.
-  bool other = false, sameFile = false, sameRank = false;
-  for (int i = 0; i < count; ++i) {
-    const int f = moveFrom(legal[i]);
-    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
-    other = true;
-    sameFile |= fileOf(f) == fileOf(from);
-    sameRank |= rankOf(f) == rankOf(from);
-  }
-  if (other && !sameFile)
-    san += char('a' + fileOf(from));
-  else if (other && !sameRank)
-    san += char('1' + rankOf(from));
-  else if (other)
-    san += squareName(from);
-  if (capture) san += "x";
-  return san + squareName(to);
 }
 
 // No sequence of moves can mate: kings alone, one minor man, or bishops
@@ -174,7 +121,7 @@ bool isMoveText(const std::string& t) {
 MoveCheck playMove(GameState& game, const std::string& text, std::string* san) {
   if (!isMoveText(text)) return MoveCheck::MALFORMED;
   Move legal[MOVE_LIST_SIZE];
-  const int count = legalMoves(legal);
+  const int count = listDistinctLegalMoves(legal);
   const Move word = moveWordOf(text);
   bool found = false;
   for (int i = 0; i < count && !found; ++i) found = legal[i] == word;
@@ -199,7 +146,7 @@ MoveCheck playMove(GameState& game, const std::string& text, std::string* san) {
 
 int legalMoveCount() {
   Move legal[MOVE_LIST_SIZE];
-  return legalMoves(legal);
+  return listDistinctLegalMoves(legal);
 }
 
 Ending gameEnding(const GameState& game) {
