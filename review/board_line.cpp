@@ -16,55 +16,16 @@ namespace annotate {
 
 namespace {
 
-struct SetupRejected {};
-
-[[noreturn]] void throwOnExit(int) { throw SetupRejected{}; }
-
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 }  // namespace
 
-std::string normalizeFen(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  std::string field;
-  while (fields.size() < 6 && in >> field) fields.push_back(field);
-  if (fields.size() < 4) return "";
-  std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
-  if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
-    return fen + " " + fields[4] + " " + fields[5];
-  return fen + " 0 1";
-}
-
-// The engine's set-up ends the program on a FEN it refuses; here that end
-// is caught, and the board is left as the refused set-up left it.
+// A FEN the engine refuses is refused here too, without ending the program.
 bool startLine(BoardLine& line, const std::string& fen) {
-  void (*savedExit)(int) = exitHook;
-  exitHook = throwOnExit;
-  bool ok = true;
-  try {
-    parseFen(fen.c_str());
-  } catch (const SetupRejected&) {
-    ok = false;
-  }
-  exitHook = savedExit;
-  if (!ok || !positionValid) return false;
-  computeAttacks();
-
-  std::istringstream in(fen);
-  std::string field;
-  for (int i = 0; i < 4; ++i) in >> field;
   int halfmove = 0, fullmove = 1;
-  if (!(in >> halfmove >> fullmove)) halfmove = 0, fullmove = 1;
+  if (!setupFenOrRefuse(fen, halfmove, fullmove)) return false;
   line.startFen = fen;
   line.fromStartPosition = fen == START_FEN;
-  line.halfmoveClock = halfmove < 0 ? 0 : halfmove;
-  line.startFullmove = fullmove < 1 ? 1 : fullmove;
+  line.halfmoveClock = halfmove;
+  line.startFullmove = fullmove;
   line.blackStarted = board.side == BLACK;
   line.plies = 0;
   return true;

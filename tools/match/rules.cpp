@@ -16,17 +16,6 @@ namespace match {
 
 namespace {
 
-struct SetupRejected {};
-
-[[noreturn]] void throwOnExit(int) { throw SetupRejected{}; }
-
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
 bool sideToMoveInCheck() {
   if (board.side == WHITE) return (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0;
   return (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
@@ -71,40 +60,13 @@ bool insufficientMaterial() {
 
 }  // namespace
 
-std::string normalizeFen(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  std::string field;
-  while (fields.size() < 6 && in >> field) fields.push_back(field);
-  if (fields.size() < 4) return "";
-  std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
-  if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
-    return fen + " " + fields[4] + " " + fields[5];
-  return fen + " 0 1";
-}
-
 bool startGame(GameState& game, const std::string& fen) {
-  void (*savedExit)(int) = exitHook;
-  exitHook = throwOnExit;
-  bool ok = true;
-  try {
-    parseFen(fen.c_str());
-  } catch (const SetupRejected&) {
-    ok = false;
-  }
-  exitHook = savedExit;
-  if (!ok || !positionValid) return false;
-  computeAttacks();
-
-  std::istringstream in(fen);
-  std::string field;
-  for (int i = 0; i < 4; ++i) in >> field;
   int halfmove = 0, fullmove = 1;
-  if (!(in >> halfmove >> fullmove)) halfmove = 0, fullmove = 1;
+  if (!setupFenOrRefuse(fen, halfmove, fullmove)) return false;
   game.startFen = fen;
   game.fromStartPosition = fen == START_FEN;
-  game.halfmoveClock = halfmove < 0 ? 0 : halfmove;
-  game.startFullmove = fullmove < 1 ? 1 : fullmove;
+  game.halfmoveClock = halfmove;
+  game.startFullmove = fullmove;
   game.blackStarted = board.side == BLACK;
   game.keys.assign(1, currentState->key);
   game.moves.clear();
