@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "board/moveword.h"
 
@@ -436,6 +437,12 @@ const char* parseFen(const char* text);
 constexpr size_t FEN_SIZE = 128;
 void writeFen(char* out, int halfmoveClock, int moveNumber);
 void parseFenBoard(const char* field, size_t length);
+// For the tools: a FEN of four to six fields as six ("0 1" for counters
+// missing or not numbers; "" for fewer than four fields), and a set-up that
+// returns false on a FEN the engine refuses instead of ending the program,
+// with the attack sets and the FEN's counters (at least 0 and 1) on success.
+std::string normalizeFen(const std::string& line);
+bool setupFenOrRefuse(const std::string& fen, int& halfmove, int& fullmove);
 void setupCheck();
 void computeAttacks();  // attack, checker and blocker sets of the current record
 

@@ -45,3 +45,57 @@ Move* listLegalMoves(Move* list) {
   *out = 0;
   return out;
 }
+
+int listDistinctLegalMoves(Move* out) {
+  Move list[MOVE_LIST_SIZE];
+  const Move* end = listLegalMoves(list);
+  int count = 0;
+  for (const Move* p = list; p != end; ++p) {
+    bool seen = false;
+    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
+    if (!seen) out[count++] = *p;
+  }
+  return count;
+}
+
+namespace {
+
+std::string squareText(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
+
+}  // namespace
+
+std::string sanBody(Move m, const Move* legal, int count) {
+  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
+  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
+  const int piece = board.squares[from];
+  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
+  std::string san;
+  if ((piece & 7) == BELpesh) {
+    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
+    san += squareText(to);
+    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
+      san += '=';
+      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
+    }
+    return san;
+  }
+  san = std::string(1, " PNKBBRQ"[piece & 7]);
+  // Another man of the same kind that can go to the same square asks for
+  // the file, else the rank, else both.
+  bool other = false, sameFile = false, sameRank = false;
+  for (int i = 0; i < count; ++i) {
+    const int f = moveFrom(legal[i]);
+    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
+    other = true;
+    sameFile |= fileOf(f) == fileOf(from);
+    sameRank |= rankOf(f) == rankOf(from);
+  }
+  if (other && !sameFile)
+    san += char('a' + fileOf(from));
+  else if (other && !sameRank)
+    san += char('1' + rankOf(from));
+  else if (other)
+    san += squareText(from);
+  if (capture) san += "x";
+  return san + squareText(to);
+}

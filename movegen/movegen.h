@@ -3,6 +3,8 @@
 // tests, quiet checks, positional-gain moves and the staged move picker.
 #pragma once
 
+#include <string>
+
 #include "board/board.h"
 
 // Capacity of every move list (generator output buffers, the picker's lists,
@@ -99,6 +101,15 @@ bool moverLeftInCheck();
 // and without ordering bits; computes the attack sets it needs. Returns the
 // terminating 0 word.
 Move* listLegalMoves(Move* list);
+// The legal moves of the side to move, each once, into out (at most
+// MOVE_LIST_SIZE); returns how many. The attack sets of the current record
+// stay valid.
+int listDistinctLegalMoves(Move* out);
+// The SAN of a legal move in the current position without the check or mate
+// sign (that needs the move made): the file, else the rank, else both of the
+// man moved when another man of its kind can go to the same square. legal
+// and count are the position's legal moves.
+std::string sanBody(Move m, const Move* legal, int count);
 
 extern const int exchangeValue[16];
 

@@ -16,109 +16,16 @@ namespace annotate {
 
 namespace {
 
-struct SetupRejected {};
-
-[[noreturn]] void throwOnExit(int) { throw SetupRejected{}; }
-
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string squareName(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
-
-// The legal moves of the current position, each once; leaves the attack
-// sets of the current record valid.
-int legalMoves(Move* out) {
-  Move list[MOVE_LIST_SIZE];
-  const Move* end = listLegalMoves(list);
-  int count = 0;
-  for (const Move* p = list; p != end; ++p) {
-    bool seen = false;
-    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
-    if (!seen) out[count++] = *p;
-  }
-  computeAttacks();
-  return count;
-}
-
-// SAN of a legal move in the current position, without the check suffix:
-// the file, else the rank, else both when another man of the same kind can
-// go to the same square.
-std::string sanBody(Move m, const Move* legal, int count) {
-  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
-  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
-  const int piece = board.squares[from];
-  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
-  std::string san;
-  if ((piece & 7) == BELpesh) {
-    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
-    san += squareName(to);
-    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-      san += '=';
-      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
-    }
-    return san;
-  }
-  san = std::string(1, " PNKBBRQ"[piece & 7]);
-  bool other = false, sameFile = false, sameRank = false;
-  for (int i = 0; i < count; ++i) {
-    const int f = moveFrom(legal[i]);
-    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
-    other = true;
-    sameFile |= fileOf(f) == fileOf(from);
-    sameRank |= rankOf(f) == rankOf(from);
-  }
-  if (other && !sameFile)
-    san += char('a' + fileOf(from));
-  else if (other && !sameRank)
-    san += char('1' + rankOf(from));
-  else if (other)
-    san += squareName(from);
-  if (capture) san += "x";
-  return san + squareName(to);
-}
-
 }  // namespace
 
-std::string normalizeFen(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  std::string field;
-  while (fields.size() < 6 && in >> field) fields.push_back(field);
-  if (fields.size() < 4) return "";
-  std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
-  if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
-    return fen + " " + fields[4] + " " + fields[5];
-  return fen + " 0 1";
-}
-
-// The engine's set-up ends the program on a FEN it refuses; here that end
-// is caught, and the board is left as the refused set-up left it.
+// A FEN the engine refuses is refused here too, without ending the program.
 bool startLine(BoardLine& line, const std::string& fen) {
-  void (*savedExit)(int) = exitHook;
-  exitHook = throwOnExit;
-  bool ok = true;
-  try {
-    parseFen(fen.c_str());
-  } catch (const SetupRejected&) {
-    ok = false;
-  }
-  exitHook = savedExit;
-  if (!ok || !positionValid) return false;
-  computeAttacks();
-
-  std::istringstream in(fen);
-  std::string field;
-  for (int i = 0; i < 4; ++i) in >> field;
   int halfmove = 0, fullmove = 1;
-  if (!(in >> halfmove >> fullmove)) halfmove = 0, fullmove = 1;
+  if (!setupFenOrRefuse(fen, halfmove, fullmove)) return false;
   line.startFen = fen;
   line.fromStartPosition = fen == START_FEN;
-  line.halfmoveClock = halfmove < 0 ? 0 : halfmove;
-  line.startFullmove = fullmove < 1 ? 1 : fullmove;
+  line.halfmoveClock = halfmove;
+  line.startFullmove = fullmove;
   line.blackStarted = board.side == BLACK;
   line.plies = 0;
   return true;
@@ -132,7 +39,7 @@ bool sideToMoveInCheck() {
 
 int legalMoveCount() {
   Move legal[MOVE_LIST_SIZE];
-  return legalMoves(legal);
+  return listDistinctLegalMoves(legal);
 }
 
 // Step 1. The move among the legal ones; step 2. its SAN and the clock;
@@ -144,7 +51,7 @@ bool playLine(BoardLine& line, const std::string& text, std::string* san) {
   if (text[1] < '1' || text[1] > '8' || text[3] < '1' || text[3] > '8') return false;
   if (text.size() == 5 && !std::strchr("nbrq", text[4])) return false;
   Move legal[MOVE_LIST_SIZE];
-  const int count = legalMoves(legal);
+  const int count = listDistinctLegalMoves(legal);
   const int from = (text[0] - 'a') + 8 * (text[1] - '1');
   const int to = (text[2] - 'a') + 8 * (text[3] - '1');
   Move word = completeMoveKind(makeMoveWord(from, to));

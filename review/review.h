@@ -32,9 +32,6 @@ struct BoardLine {
   int plies = 0;          // played since the start
 };
 
-// A FEN or EPD line as six FEN fields (missing counters become "0 1");
-// empty when the line has fewer than four fields.
-std::string normalizeFen(const std::string& line);
 
 // Sets the board up from a six-field FEN; false when the engine's set-up
 // check refuses it (its diagnostic is printed on standard output).

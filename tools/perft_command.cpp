@@ -74,7 +74,7 @@ int runOne(const char* fen, int depth, bool divide) {
 // check rejects it (its diagnostic is printed, the suite goes on).
 bool setSuitePosition(const std::string& fen) {
   match::GameState game;
-  const std::string six = match::normalizeFen(fen);
+  const std::string six = normalizeFen(fen);
   return !six.empty() && match::startGame(game, six);
 }
 

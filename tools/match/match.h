@@ -51,9 +51,6 @@ struct GameState {
 
 enum class MoveCheck { LEGAL, ILLEGAL, MALFORMED };
 
-// A FEN or EPD line as six FEN fields (missing counters become "0 1");
-// empty when the line has fewer than four fields.
-std::string normalizeFen(const std::string& line);
 
 // Sets the board up from a six-field FEN; false when the engine's set-up
 // check rejects it (its diagnostic is printed, the program goes on).

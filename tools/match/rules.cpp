@@ -16,36 +16,9 @@ namespace match {
 
 namespace {
 
-struct SetupRejected {};
-
-[[noreturn]] void throwOnExit(int) { throw SetupRejected{}; }
-
-bool isNumber(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-std::string squareName(int s) { return {char('a' + fileOf(s)), char('1' + rankOf(s))}; }
-
 bool sideToMoveInCheck() {
   if (board.side == WHITE) return (currentState->blackAttacks & bit(board.whiteKingSquare)) != 0;
   return (currentState->whiteAttacks & bit(board.blackKingSquare)) != 0;
-}
-
-// The legal moves of the current position (each once); leaves the attack
-// sets of the current record valid.
-int legalMoves(Move* out) {
-  Move list[MOVE_LIST_SIZE];
-  const Move* end = listLegalMoves(list);
-  int count = 0;
-  for (const Move* p = list; p != end; ++p) {
-    bool seen = false;
-    for (int i = 0; i < count && !seen; ++i) seen = out[i] == *p;
-    if (!seen) out[count++] = *p;
-  }
-  return count;
 }
 
 // The move word a UCI text names, completed with castling or en passant as
@@ -56,43 +29,6 @@ Move moveWordOf(const std::string& text) {
   Move word = completeMoveKind(makeMoveWord(from, to));
   if (text.size() == 5) word |= Move(MOVE_PROMOTE_KNIGHT + (std::strchr("nbrq", text[4]) - "nbrq")) << 12;
   return word;
-}
-
-// SAN of a legal move in the current position, without the check suffix.
-std::string sanBody(Move m, const Move* legal, int count) {
-  const int from = moveFrom(m), to = moveTo(m), kind = moveKind(m);
-  if (kind == MOVE_CASTLE) return to > from ? "O-O" : "O-O-O";
-  const int piece = board.squares[from];
-  const bool capture = board.squares[to] != 0 || kind == MOVE_EN_PASSANT;
-  std::string san;
-  if ((piece & 7) == BELpesh) {
-    if (capture) san = std::string(1, char('a' + fileOf(from))) + "x";
-    san += squareName(to);
-    if (kind >= int(MOVE_PROMOTE_KNIGHT)) {
-      san += '=';
-      san += "NBRQ"[kind - MOVE_PROMOTE_KNIGHT];
-    }
-    return san;
-  }
-  san = std::string(1, " PNKBBRQ"[piece & 7]);
-  // Another man of the same kind that can go to the same square asks for
-  // the file, else the rank, else both.
-  bool other = false, sameFile = false, sameRank = false;
-  for (int i = 0; i < count; ++i) {
-    const int f = moveFrom(legal[i]);
-    if (f == from || moveTo(legal[i]) != to || board.squares[f] != piece) continue;
-    other = true;
-    sameFile |= fileOf(f) == fileOf(from);
-    sameRank |= rankOf(f) == rankOf(from);
-  }
-  if (other && !sameFile)
-    san += char('a' + fileOf(from));
-  else if (other && !sameRank)
-    san += char('1' + rankOf(from));
-  else if (other)
-    san += squareName(from);
-  if (capture) san += "x";
-  return san + squareName(to);
 }
 
 // No sequence of moves can mate: kings alone, one minor man, or bishops
@@ -124,40 +60,13 @@ bool insufficientMaterial() {
 
 }  // namespace
 
-std::string normalizeFen(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> fields;
-  std::string field;
-  while (fields.size() < 6 && in >> field) fields.push_back(field);
-  if (fields.size() < 4) return "";
-  std::string fen = fields[0] + " " + fields[1] + " " + fields[2] + " " + fields[3];
-  if (fields.size() >= 6 && isNumber(fields[4]) && isNumber(fields[5]))
-    return fen + " " + fields[4] + " " + fields[5];
-  return fen + " 0 1";
-}
-
 bool startGame(GameState& game, const std::string& fen) {
-  void (*savedExit)(int) = exitHook;
-  exitHook = throwOnExit;
-  bool ok = true;
-  try {
-    parseFen(fen.c_str());
-  } catch (const SetupRejected&) {
-    ok = false;
-  }
-  exitHook = savedExit;
-  if (!ok || !positionValid) return false;
-  computeAttacks();
-
-  std::istringstream in(fen);
-  std::string field;
-  for (int i = 0; i < 4; ++i) in >> field;
   int halfmove = 0, fullmove = 1;
-  if (!(in >> halfmove >> fullmove)) halfmove = 0, fullmove = 1;
+  if (!setupFenOrRefuse(fen, halfmove, fullmove)) return false;
   game.startFen = fen;
   game.fromStartPosition = fen == START_FEN;
-  game.halfmoveClock = halfmove < 0 ? 0 : halfmove;
-  game.startFullmove = fullmove < 1 ? 1 : fullmove;
+  game.halfmoveClock = halfmove;
+  game.startFullmove = fullmove;
   game.blackStarted = board.side == BLACK;
   game.keys.assign(1, currentState->key);
   game.moves.clear();
@@ -174,7 +83,7 @@ bool isMoveText(const std::string& t) {
 MoveCheck playMove(GameState& game, const std::string& text, std::string* san) {
   if (!isMoveText(text)) return MoveCheck::MALFORMED;
   Move legal[MOVE_LIST_SIZE];
-  const int count = legalMoves(legal);
+  const int count = listDistinctLegalMoves(legal);
   const Move word = moveWordOf(text);
   bool found = false;
   for (int i = 0; i < count && !found; ++i) found = legal[i] == word;
@@ -199,7 +108,7 @@ MoveCheck playMove(GameState& game, const std::string& text, std::string* san) {
 
 int legalMoveCount() {
   Move legal[MOVE_LIST_SIZE];
-  return legalMoves(legal);
+  return listDistinctLegalMoves(legal);
 }
 
 Ending gameEnding(const GameState& game) {
