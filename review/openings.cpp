@@ -24,6 +24,7 @@ namespace {
 struct OpeningTable {
   std::vector<OpeningName> lines;
   std::unordered_map<std::string, size_t> byPosition;
+  size_t playedLines = 0;  // the lines whose moves are all legal
 };
 
 // The current position as its FEN's first four fields: the men, the side to
@@ -42,7 +43,10 @@ std::string positionKey() {
     bool capture = false;
     for (const Move* m = list; m != end && !capture; ++m) capture = moveKind(*m) == MOVE_EN_PASSANT;
     computeAttacks();
-    if (!capture) key.replace(key.rfind(' ') + 1, std::string::npos, "-");
+    if (!capture) {
+      key.resize(key.rfind(' ') + 1);
+      key += '-';
+    }
   }
   return key;
 }
@@ -59,33 +63,33 @@ std::vector<std::string> tabFields(const std::string& line) {
   return fields;
 }
 
-// Plays a named line's moves ("1. e4 e5 2. Nf3") from the start position;
-// false when one of them is not a legal move.
-bool playNamedLine(const std::string& pgn) {
-  BoardLine line;
-  if (!startLine(line, START_FEN)) return false;
+// The moves of a named line ("1. e4 e5 2. Nf3") without the move numbers.
+std::vector<std::string> lineMoves(const std::string& pgn) {
+  std::vector<std::string> moves;
   size_t i = 0;
   while (i < pgn.size()) {
     const size_t end = std::min(pgn.find(' ', i), pgn.size());
-    const std::string word = pgn.substr(i, end - i);
+    std::string word = pgn.substr(i, end - i);
     i = end + 1;
-    if (word.empty() || word.back() == '.') continue;  // a move number
-    std::string why;
-    const std::string uci = findMove(line, word, why);
-    if (uci.empty() || !playLine(line, uci, nullptr)) return false;
+    if (!word.empty() && word.back() != '.') moves.push_back(std::move(word));
   }
-  return true;
+  return moves;
 }
 
-// Step 1. Each line of each file but the header; step 2. its moves played
-// out; step 3. its final position keyed. Built once, on first use.
+// Step 1. The lines of each file but the header; step 2. each line played
+// out, in the order of their moves, so that a line goes on from the moves
+// it shares with the line before (most lines extend another one) instead
+// of from the start; step 3. its final position keyed. Built once, on
+// first use.
 const OpeningTable& table() {
   static OpeningTable t;
   static bool built = false;
   if (built) return t;
   built = true;
+
+  // Step 1. The lines, "eco<TAB>name<TAB>pgn".
+  std::vector<std::vector<std::string>> moves;
   for (size_t f = 0; f < OPENING_FILE_COUNT; ++f) {
-    // Step 1. The lines of the file, "eco<TAB>name<TAB>pgn".
     const std::string text = OPENING_FILES[f];
     size_t at = 0;
     while (at < text.size()) {
@@ -93,12 +97,37 @@ const OpeningTable& table() {
       const std::vector<std::string> fields = tabFields(text.substr(at, end - at));
       at = end + 1;
       if (fields.size() != 3 || fields[0] == "eco" || fields[0].empty()) continue;
-      // Step 2. The moves, from the start position.
-      if (!playNamedLine(fields[2])) continue;
-      // Step 3. The final position's key.
       t.lines.push_back({fields[0], fields[1]});
-      t.byPosition.emplace(positionKey(), t.lines.size() - 1);
+      moves.push_back(lineMoves(fields[2]));
     }
+  }
+
+  // Step 2. Each line from the moves it shares with the one played before.
+  std::vector<size_t> order(moves.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&moves](size_t a, size_t b) { return moves[a] < moves[b]; });
+  BoardLine line;
+  startLine(line, START_FEN);
+  std::vector<std::string> played;
+  for (size_t index : order) {
+    const std::vector<std::string>& m = moves[index];
+    size_t shared = 0;
+    while (shared < played.size() && shared < m.size() && played[shared] == m[shared]) ++shared;
+    for (; played.size() > shared; played.pop_back()) unmakeMove(currentState->move);
+    bool legal = true;
+    for (size_t k = shared; k < m.size() && legal; ++k) {
+      std::string why;
+      const std::string uci = findMove(line, m[k], why);
+      legal = !uci.empty() && playLine(line, uci, nullptr);
+      if (legal) played.push_back(m[k]);
+    }
+    if (!legal) continue;
+    ++t.playedLines;
+
+    // Step 3. The final position's key; of two lines that end in the same
+    // position, the first in the files' order names it.
+    const auto entry = t.byPosition.emplace(positionKey(), index);
+    if (!entry.second && index < entry.first->second) entry.first->second = index;
   }
   return t;
 }
@@ -147,7 +176,7 @@ bool openingOfLine(const std::string& fen, const std::vector<std::string>& moves
   return true;
 }
 
-size_t namedLineCount() { return table().lines.size(); }
+size_t namedLineCount() { return table().playedLines; }
 size_t namedPositionCount() { return table().byPosition.size(); }
 
 }  // namespace annotate
