@@ -101,6 +101,8 @@ bool parseSan(std::string s, SanParts& p) {
   return true;
 }
 
+}  // namespace
+
 // The UCI text of the one legal move the SAN names in the current
 // position; empty with the reason otherwise.
 std::string findMove(const BoardLine& game, const std::string& san, std::string& why) {
@@ -141,6 +143,8 @@ std::string findMove(const BoardLine& game, const std::string& san, std::string&
   why = found.empty() ? "illegal move" : "ambiguous move";
   return "";
 }
+
+namespace {
 
 // Sets up a FEN on the board line, keeping the engine's diagnostic (which
 // it prints on standard output) out of the annotated output: caught by the

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "review/openings.h"
 #include "review/review.h"
 
 namespace annotate {
@@ -104,6 +105,13 @@ std::string nagText(int nag) {
   return text;
 }
 
+// Whether the game has a tag of that name, whatever its value.
+bool hasTag(const Game& game, const char* name) {
+  for (const Tag& t : game.tags)
+    if (t.name == name) return true;
+  return false;
+}
+
 bool blackMoves(const Game& game, size_t ply) { return (ply + (game.blackStarted ? 1 : 0)) % 2 == 1; }
 
 }  // namespace
@@ -112,20 +120,29 @@ std::string summaryText(const Judgement& j) {
   return sideText("White", j.white) + "; " + sideText("Black", j.black);
 }
 
-// Step 1. The tags, with the Annotator's; step 2. the summary and what
-// came before the first move; step 3. each move with its marks, score,
-// the source's comments and variations, and the better line; step 4. the
-// termination marker.
+// Step 1. The tags, with the opening's and the Annotator's; step 2. the
+// summary and what came before the first move; step 3. each move with its
+// marks, score, the source's comments and variations, and the better line;
+// step 4. the termination marker.
 std::string writeGame(const Game& game, const Judgement& j, const WriteOptions& o) {
-  // Step 1. The tags, with the Annotator's.
-  std::string text;
+  // Step 1. The tags: the game's own, with the opening's ECO and Opening
+  // tags as a pair where the game has neither of its own (a game's own ECO
+  // may classify the game otherwise than the name would: a name beside it
+  // could contradict it), before the Annotator's, which keeps its place or
+  // comes last; and the Annotator's value.
+  std::string text, openingTags;
+  if (!hasTag(game, "ECO") && !hasTag(game, "Opening")) {
+    const OpeningName opening = openingOf(game);
+    if (!opening.empty()) openingTags = tagLine("ECO", opening.eco) + tagLine("Opening", opening.name);
+  }
   bool annotatorSeen = false;
   for (const Tag& t : game.tags) {
     const bool annotator = t.name == "Annotator";
+    if (annotator && !annotatorSeen) text += openingTags;
     annotatorSeen |= annotator;
     text += tagLine(t.name, annotator ? o.annotator : t.value);
   }
-  if (!annotatorSeen) text += tagLine("Annotator", o.annotator);
+  if (!annotatorSeen) text += openingTags + tagLine("Annotator", o.annotator);
   text += "\n";
 
   // Step 2. The summary and what came before the first move.

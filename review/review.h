@@ -145,6 +145,11 @@ struct OutputCatch {
 };
 extern OutputCatch outputCatch;
 
+// The UCI text of the one legal move a SAN (or long algebraic, or
+// coordinate) move names in the line's current position; empty, with the
+// reason in why, when it names none or more than one.
+std::string findMove(const BoardLine& line, const std::string& san, std::string& why);
+
 // Checks a raw game's main line on the engine's board and builds the game;
 // false with a one-line reason (naming the move) when it cannot be read.
 bool readGame(const RawGame& raw, Game& game, std::string& error);

@@ -69,6 +69,15 @@ export class Review {
   write(annotator, strip = false) {
     return withText(this.module, annotator, (at) => this.text(this.module._review_write(at, strip ? 1 : 0)));
   }
+
+  // The opening of a position: text is a FEN, or moves from the start
+  // position (UCI or SAN), or a FEN, "moves" and its moves. {eco, name} of
+  // the last named position along the line, null when none is named,
+  // {error} when the FEN or a move is refused.
+  opening(text) {
+    const reply = withText(this.module, text, (at) => this.text(this.module._review_opening(at)));
+    return reply ? JSON.parse(reply) : null;
+  }
 }
 
 // The module's options: its output (the engine's diagnostic of a FEN it

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "review/openings.h"
 #include "review/review.h"
 
 namespace annotate {
@@ -251,6 +252,31 @@ EMSCRIPTEN_KEEPALIVE const char* review_write(const char* annotator, int strip) 
   o.annotator = annotator;
   o.summaryPrefix = annotator;
   return reply(writeGame(*p.game, p.judgement, o));
+}
+
+// The opening of a position, for the page's board: the text is a FEN, or
+// moves from the start position (UCI or SAN; "startpos" and "moves" before
+// them may be left out), or a FEN then "moves" and its moves. Gives
+// {"eco","name"} of the last named position along the line, "" when none
+// is named, {"error"} when the FEN or a move is refused.
+EMSCRIPTEN_KEEPALIVE const char* review_opening(const char* text) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  size_t i = 0;
+  std::string fen;
+  if (i < words.size() && words[i] == "startpos") {
+    ++i;
+  } else if (i < words.size() && words[i].find('/') != std::string::npos) {
+    for (; i < words.size() && words[i] != "moves"; ++i) fen += (fen.empty() ? "" : " ") + words[i];
+  }
+  if (i < words.size() && words[i] == "moves") ++i;
+  const std::vector<std::string> moves(words.begin() + long(i), words.end());
+  OpeningName opening;
+  std::string error;
+  if (!openingOfLine(fen, moves, opening, error)) return reply("{\"error\":" + quoted(error) + "}");
+  if (opening.empty()) return reply("");
+  return reply("{\"eco\":" + quoted(opening.eco) + ",\"name\":" + quoted(opening.name) + "}");
 }
 
 }  // extern "C"
