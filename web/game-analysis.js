@@ -120,7 +120,7 @@ function loadRecord(game, start) {
 // same main line, so that the review's moves stay the record's.
 function addVariations(moves, start) {
   const { text, index } = reviewChoices();
-  const games = readPgn(text);
+  const games = readPgn(text, index);
   const read = games.length === review.games.length ? games[index] : null;
   if (!read || read.error || read.startFen !== start) return;
   const line = mainContinuation(read.root);

@@ -104,6 +104,9 @@ function tokenize(text) {
   return tokens;
 }
 
+// A game's result, which ends its movetext.
+const RESULT = /^(1-0|0-1|1\/2-1\/2|\*)$/;
+
 // A move of the text played from a node: the child already there for it,
 // or a new one; null when it is not a legal move there.
 function playFrom(node, startFen, san) {
@@ -127,8 +130,9 @@ function playFrom(node, startFen, san) {
 // The games of a PGN text, each {tags, startFen, root, error}: the tree of
 // its moves with their variations, or the reason it cannot be read (a
 // move that is not legal where it stands, a parenthesis without its
-// pair) with the tree read so far.
-export function readPgn(text) {
+// pair) with the tree read so far. With `only`, the moves of that game
+// alone are played (a file of many games is read for one of them).
+export function readPgn(text, only = null) {
   const games = [];
   let game = null;
   let path, stack;
@@ -157,20 +161,25 @@ export function readPgn(text) {
     if (!game) begin();
     game.moves = true;
     if (game.error) {
-      if (/^(1-0|0-1|1\/2-1\/2|\*)$/.test(token.text)) game = null;
+      if (RESULT.test(token.text)) game = null;
       continue;
     }
     const t = token.text;
-    if (t === "(") {
+    if (only !== null && games.length - 1 !== only) {
+      // Another game: only where it ends counts.
+      if (t === "(") stack.push(null);
+      else if (t === ")") stack.pop();
+      else if (RESULT.test(t) && stack.length === 0) game = null;
+    } else if (t === "(") {
       if (path.length === 0) fail("a variation before any move");
       stack.push(path);
       path = path.slice(0, -1);
     } else if (t === ")") {
       if (stack.length === 0) fail("a closing parenthesis without its opening one");
       else path = stack.pop();
-    } else if (/^(1-0|0-1|1\/2-1\/2|\*)$/.test(t) && stack.length === 0) {
+    } else if (RESULT.test(t) && stack.length === 0) {
       game = null;
-    } else if (!/^(1-0|0-1|1\/2-1\/2|\*)$/.test(t)) {
+    } else if (!RESULT.test(t)) {
       const node = path.length ? path[path.length - 1] : game.root;
       const child = playFrom(node, game.startFen, t);
       if (child) path.push(child);
