@@ -157,8 +157,11 @@ export function selectLine(path) {
   record.view = path.length;
 }
 
-// A move node from chess.js's move object and the game after it.
+// A move node from chess.js's move object and the game after it. A null
+// move ("--" typed in analysis) has no squares: chess.js gives it a8a8,
+// which the engine would refuse in a position command.
 function moveNode(move, chess, score) {
+  if (move.san === "--") return { san: "--", lan: "--", fen: chess.fen(), score, children: [] };
   return { san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score, children: [] };
 }
 
@@ -179,7 +182,7 @@ export function appendMove(move, chess, score) {
 // rest of the game stays in the tree.
 export function branchMove(move, chess) {
   const parent = nodeAt(record.view);
-  let node = parent.children.find((c) => c.lan === move.lan);
+  let node = parent.children.find((c) => c.san === move.san);
   if (!node) {
     node = moveNode(move, chess, null);
     parent.children.push(node);

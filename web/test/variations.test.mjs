@@ -104,6 +104,22 @@ describe("variations and lines in the page", { skip }, () => {
     assert.deepEqual(await blocks(), ["(2...exd4)", "(3...exd4)"]);
   });
 
+  test("a null move typed in analysis is searched from the position it leaves", async () => {
+    // chess.js names a null move a8a8, which the engine refused in the
+    // position command (and was started again).
+    await play("e4", "--");
+    assert.equal((await line()).sans, "e4 --");
+    await page.click("#tab-analyse-button");
+    const sent = [];
+    await page.exposeFunction("sentToEngine", (c) => sent.push(c));
+    await page.evaluate(() => window.vestral.engine.onSend((c) => window.sentToEngine(c)));
+    await page.click("#analyse-start");
+    await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 2, null, { timeout: 30000 });
+    assert.ok(sent.some((c) => /^position fen \S+ w KQkq - 1 2$/.test(c)), sent.join("; "));
+    await page.click("#analyse-stop");
+    assert.doesNotMatch(await page.textContent("#status"), /refused/);
+  });
+
   test("a game on stays on its main line", async () => {
     await page.click("#tab-play-button");
     await page.check("input[name=colour][value=w]");
