@@ -11,7 +11,8 @@ import { loadReview } from "./review.js";
 import { scoreFraction, whiteScore } from "./uci.js";
 import { hookTable } from "./hooks.js";
 import { MARKS, betterText, blackMoves, moveLabel, toUci } from "./review-text.js";
-import { currentMode, page, play, record, resetRecord, review, reviewPlot, setMode } from "./state.js";
+import { currentMode, mainContinuation, page, play, record, resetRecord, review, reviewPlot, setMainLine, setMode } from "./state.js";
+import { readPgn } from "./pgn.js";
 import { stopAnalysis } from "./analysis.js";
 import { reviewChoices } from "./view.js";
 
@@ -95,22 +96,39 @@ function loadRecord(game, start) {
     for (const p of game.plies) {
       if (!p.uci) {
         const move = chess.move("--");
-        moves.push({ san: move.san, lan: "--", fen: chess.fen(), score: null });
+        moves.push({ san: move.san, lan: "--", fen: chess.fen(), score: null, children: [] });
         continue;
       }
       const move = chess.move({ from: p.uci.slice(0, 2), to: p.uci.slice(2, 4), promotion: p.uci[4] });
-      moves.push({ san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score: null });
+      moves.push({ san: move.san, lan: move.lan, from: move.from, to: move.to, promotion: move.promotion, fen: chess.fen(), score: null, children: [] });
     }
   } catch {
     return false;
   }
   resetRecord(start, headersOf(game));
   play.result = null;
-  record.moves.push(...moves);
-  record.view = 0;
+  setMainLine(moves);
+  addVariations(moves, start);
   const length = game.plies.length + 1;
   review.plot = { moves: [...record.moves], scores: new Array(length).fill(null), marks: new Array(length).fill(null), known: 0 };
   return true;
+}
+
+// The variations of the chosen game, read from the box's text by the
+// page's own reader (the review's reader keeps the main line), put on the
+// record's main line: only when that reader finds the same games and the
+// same main line, so that the review's moves stay the record's.
+function addVariations(moves, start) {
+  const { text, index } = reviewChoices();
+  const games = readPgn(text, index);
+  const read = games.length === review.games.length ? games[index] : null;
+  if (!read || read.error || read.startFen !== start) return;
+  const line = mainContinuation(read.root);
+  if (line.length !== moves.length || line.some((n, i) => n.lan !== moves[i].lan)) return;
+  for (let i = 0, from = read.root; i < moves.length; from = line[i++]) {
+    const parent = i === 0 ? record.root : moves[i - 1];
+    parent.children.push(...from.children.slice(1));
+  }
 }
 
 // The plot's entry of a position from its answer (side to move's view).

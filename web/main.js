@@ -12,7 +12,7 @@ import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
 import { setHooks } from "./hooks.js";
-import { appendMove, chargeClock, currentMode, fenAt, gameAt, gameOn, page, play, record, review, setMode, sideToMove } from "./state.js";
+import { appendMove, branchMove, chargeClock, currentMode, deleteFromHere, fenAt, gameAt, gameOn, page, play, promoteVariation, record, review, selectLine, setMode, sideToMove } from "./state.js";
 import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
 import { $, redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
@@ -83,8 +83,8 @@ board.enableMoveInput(boardInput);
 // ---------------------------------------------------------------------------
 
 // Plays a move on the shown position: in a game only at its end, in
-// analysis anywhere (the moves after the shown one are dropped). Returns
-// false for an illegal move.
+// analysis anywhere (a move made before the end starts a variation, the
+// rest of the game kept). Returns false for an illegal move.
 function humanMove(wanted) {
   if (!humanMayMove()) return false;
   const chess = gameAt(record.view);
@@ -94,8 +94,8 @@ function humanMove(wanted) {
   } catch {
     return false;
   }
-  record.moves.length = record.view;
-  appendMove(move, chess, null);
+  if (record.view === record.moves.length) appendMove(move, chess, null);
+  else branchMove(move, chess);
   if (gameOn()) {
     chargeClock(move.color);
     if (!checkGameEnd()) startTurn();
@@ -123,10 +123,28 @@ function goTo(plies) {
   render();
 }
 
+// Shows the position after a path of moves from the start, a move clicked
+// in the list: the line follows it (analysis too).
+function goToPath(path) {
+  selectLine(path);
+  goTo(path.length);
+}
+
+// Promotes or deletes the shown move's variation (the buttons by the move
+// list); not while a game is on or a game is being analysed, whose line
+// must stay as it is. A deletion moves the board back (analysis follows).
+function editVariation(edit) {
+  if (gameOn() || currentMode() === "reviewing") return;
+  const view = record.view;
+  edit();
+  if (record.view !== view && currentMode() === "analysing") startAnalysis();
+  render();
+}
+
 // ---------------------------------------------------------------------------
 // Wiring.
 // ---------------------------------------------------------------------------
-setHooks(viewHooks, { goTo, humanMayMove, afterRender: renderReviewPanel });
+setHooks(viewHooks, { goTo, goToPath, humanMayMove, afterRender: renderReviewPanel });
 
 // Shows one tab's panel and hides the others.
 function selectTab(name) {
@@ -165,6 +183,7 @@ function wire() {
   $("resign").addEventListener("click", resign);
   $("analyse-start").addEventListener("click", startAnalysis);
   $("analyse-stop").addEventListener("click", stopAnalysis);
+  wireAnalysisLines();
   $("set-fen").addEventListener("click", setFen);
   $("fen-input").addEventListener("keydown", (e) => e.key === "Enter" && setFen());
   $("move-form").addEventListener("submit", (e) => {
@@ -177,6 +196,9 @@ function wire() {
   $("nav-back").addEventListener("click", () => goTo(record.view - 1));
   $("nav-forward").addEventListener("click", () => goTo(record.view + 1));
   $("nav-last").addEventListener("click", () => goTo(record.moves.length));
+  $("variation-promote").addEventListener("click", () => editVariation(() => promoteVariation(false)));
+  $("variation-main").addEventListener("click", () => editVariation(() => promoteVariation(true)));
+  $("variation-delete").addEventListener("click", () => editVariation(deleteFromHere));
   $("flip").addEventListener("click", () => {
     page.orientation = page.orientation === COLOR.white ? COLOR.black : COLOR.white;
     board.setOrientation(page.orientation);
@@ -211,6 +233,27 @@ function wire() {
       out.textContent += explainFailure(e.message) + "\n";
     }
     button.disabled = false;
+  });
+}
+
+// The number of lines the analysis shows, remembered in the browser (where
+// it keeps nothing, the page starts on one line); a change restarts a
+// running analysis with it.
+function wireAnalysisLines() {
+  const select = $("analysis-lines");
+  try {
+    const kept = localStorage.getItem("vestral.analysisLines");
+    if (["1", "2", "3"].includes(kept)) select.value = kept;
+  } catch {
+    // no storage here: one line
+  }
+  select.addEventListener("change", () => {
+    try {
+      localStorage.setItem("vestral.analysisLines", select.value);
+    } catch {
+      // no storage here: the choice lasts for this visit
+    }
+    if (currentMode() === "analysing") startAnalysis();
   });
 }
 

@@ -7,7 +7,7 @@ import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { parseCoordinates, whiteScore } from "./uci.js";
 import { hookTable } from "./hooks.js";
-import { appendMove, chargeClock, currentMode, fenAt, gameOn, liveGame, page, play, positionCommand, record, resetRecord, runningClock, setMode, sideName, sideToMove, takebackPly } from "./state.js";
+import { appendMove, chargeClock, cutLine, currentMode, fenAt, gameOn, liveGame, page, play, positionCommand, record, resetRecord, runningClock, setMode, sideName, sideToMove, takebackPly } from "./state.js";
 import { stopAnalysis } from "./analysis.js";
 import { gameChoices } from "./view.js";
 
@@ -218,8 +218,7 @@ export function takeback() {
   const engine = human === "w" ? "b" : "w";
   play.clock[human] = runningClock(human);
   play.clock[engine] = play.clocks[ply][engine];
-  record.moves.length = ply;
-  record.view = ply;
+  cutLine(ply);
   play.clocks.length = ply + 1;
   playHooks.showEval(ply > 0 ? record.moves[ply - 1].score : null);
   startTurn();

@@ -4,7 +4,7 @@
 // score of the position shown; and where a click on the plot goes. It
 // draws review.run (state.js), which game-analysis.js changes.
 import { MARKS, betterText, blackMoves, moveLabel, playerName, tagOf, toUci } from "./review-text.js";
-import { currentMode, gameOn, page, record, review, reviewPlot } from "./state.js";
+import { currentMode, gameOn, mainLine, page, record, review, shownPlot } from "./state.js";
 import { $, setEval, viewHooks } from "./view.js";
 
 const run = review.run;
@@ -34,7 +34,7 @@ function renderChoice() {
 // while the board shows the analysed game (and no search of the Analyse tab
 // draws the bar instead).
 function showShownScore() {
-  if (!reviewPlot() || currentMode() === "analysing" || !run.game) return;
+  if (!shownPlot() || currentMode() === "analysing" || !run.game) return;
   const k = record.view;
   const j = run.judgement;
   let score = null;
@@ -106,8 +106,8 @@ function renderMarks(j) {
     li.className = `mark-${m.kind}`;
     const button = Object.assign(document.createElement("button"), { textContent: `${moveLabel(game, i)}${m.symbol}`, className: `move mark-${m.kind}` });
     button.dataset.ply = String(i + 1);
-    if (record.view === i + 1 && reviewPlot()) button.classList.add("current");
-    button.addEventListener("click", () => viewHooks.goTo(i + 1));
+    if (record.view === i + 1 && shownPlot()) button.classList.add("current");
+    button.addEventListener("click", () => viewHooks.goToPath(mainLine().slice(0, i + 1)));
     li.appendChild(button);
     li.appendChild(Object.assign(document.createElement("span"), { textContent: " " + betterText(game, j, i) }));
     list.appendChild(li);
@@ -126,7 +126,7 @@ export function downloadName(game) {
 // played game's after the first move), or null on an empty plot.
 export function plotPly(event) {
   const box = $("plot").getBoundingClientRect();
-  const shown = reviewPlot();
+  const shown = shownPlot();
   const n = shown ? shown.scores.length : record.moves.length;
   if (n === 0 || box.width === 0) return null;
   const fraction = Math.min(1, Math.max(0, (event.clientX - box.left) / box.width));

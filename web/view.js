@@ -4,22 +4,23 @@
 // are read. It reads the state and changes none of it; the controllers
 // (play.js, analysis.js, game-analysis.js) ask it for the inputs' values
 // and draw through the hooks main.js hands them.
-import { Chess } from "./vendor/chess.js";
 import { COLOR, FEN } from "./vendor/cm-chessboard/src/Chessboard.js";
 import { ARROW_TYPE } from "./vendor/cm-chessboard/src/extensions/arrows/Arrows.js";
 import { MARKER_TYPE } from "./vendor/cm-chessboard/src/extensions/markers/Markers.js";
 import { describeScore, formatScore, scoreFraction } from "./uci.js";
 import { drawScorePlot } from "./plot.js";
+import { writePgn } from "./pgn.js";
 import { hookTable } from "./hooks.js";
-import { analysis, currentMode, fenAt, gameOn, liveGame, page, play, record, reviewPlot, runningClock, sideName, sideToMove, takebackPly } from "./state.js";
+import { analysis, currentMode, fenAt, gameOn, inVariation, nodeFen, page, play, record, runningClock, shownPlot, sideName, sideToMove, takebackPly } from "./state.js";
 
 // The page's element of that id.
 export const $ = (id) => document.getElementById(id);
 
-// What a click on a move in the list does (main.js sets it: go to that
-// position), whether the person may move now, and what else to draw after
+// Where the navigation goes (main.js sets them: to a number of moves of
+// the line, or along a path of moves from the start, clicked in the
+// list), whether the person may move now, and what else to draw after
 // the page (the game analysis panel).
-export const viewHooks = hookTable("viewHooks", ["goTo", "humanMayMove", "afterRender"]);
+export const viewHooks = hookTable("viewHooks", ["goTo", "goToPath", "humanMayMove", "afterRender"]);
 
 // ---------------------------------------------------------------------------
 // The inputs, as the controllers ask for them.
@@ -41,6 +42,11 @@ export function gameChoices() {
 // The Analyse tab's FEN box.
 export function fenInputText() {
   return $("fen-input").value;
+}
+
+// The number of lines the analysis shows: 1, 2 or 3.
+export function analysisLineCount() {
+  return Math.min(3, Math.max(1, Number($("analysis-lines").value) || 1));
 }
 
 // The review's inputs: the PGN box, the chosen game's index (0 without a
@@ -97,6 +103,9 @@ export function render() {
   $("analyse-stop").disabled = mode !== "analysing";
   $("set-fen").disabled = gameOn() || mode === "reviewing";
   $("move-input").disabled = !viewHooks.humanMayMove();
+  const editable = !gameOn() && mode !== "reviewing";
+  $("variation-promote").disabled = $("variation-main").disabled = !editable || !inVariation();
+  $("variation-delete").disabled = !editable || record.view === 0;
   $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
   $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
   viewHooks.afterRender();
@@ -143,58 +152,99 @@ export function renderClocks() {
   }
 }
 
-// The move list: numbered pairs of buttons, the shown move marked.
+// A move's button in the list: its SAN with an analysed game's mark, the
+// shown move marked; a click goes to it along its path from the start.
+function moveButton(move, path) {
+  const button = document.createElement("button");
+  button.textContent = move.san;
+  button.className = "move" + (move === record.moves[record.view - 1] ? " current" : "");
+  button.dataset.ply = path.length;
+  button.addEventListener("click", () => viewHooks.goToPath(path));
+  // An analysed game's marks: ?!, ? and ?? in their colours, the better
+  // move as the tooltip.
+  if (move.mark) {
+    button.classList.add(`mark-${move.mark.kind}`);
+    button.textContent += move.mark.symbol;
+    button.title = move.mark.title;
+  }
+  return button;
+}
+
+// The number before a move from `parent`: "12." before White's, "12..."
+// before Black's where a line starts or resumes, else none.
+function moveNumber(parent, numbered) {
+  const [, side, , , , number] = nodeFen(parent).split(" ");
+  return side === "w" ? `${number}.` : numbered ? `${number}...` : "";
+}
+
+// A variation inline, in parentheses: its first move `first` from
+// `parent` (reached by `path`), on along its first children, each move's
+// own variations nested after it.
+function renderVariation(out, parent, first, path) {
+  const paren = (text) => Object.assign(document.createElement("span"), { className: "paren", textContent: text });
+  out.append(paren("("));
+  let numbered = true;
+  for (let node = parent, move = first; move; node = move, move = move.children[0]) {
+    const number = moveNumber(node, numbered);
+    if (number) out.append(Object.assign(document.createElement("span"), { className: "number", textContent: number }));
+    path = [...path, move];
+    out.append(moveButton(move, path));
+    numbered = false;
+    if (move !== first)
+      for (const other of node.children.slice(1)) {
+        renderVariation(out, node, other, path.slice(0, -1));
+        numbered = true;
+      }
+  }
+  out.append(paren(")"));
+}
+
+// The move list as a tree: the main line in numbered pairs, the
+// variations of a move in a block under it (nested ones in parentheses
+// inside), the shown move marked.
 function renderMoves() {
   const list = $("moves");
   list.textContent = "";
-  const startChess = new Chess(record.startFen);
-  let number = startChess.moveNumber();
-  let white = startChess.turn() === "w";
   let li = null;
-  record.moves.forEach((move, i) => {
-    if (white || !li) {
+  let path = [];
+  for (let node = record.root; node.children.length; node = node.children[0]) {
+    const [main, ...others] = node.children;
+    const [, side, , , , number] = nodeFen(node).split(" ");
+    if (side === "w" || !li) {
       li = document.createElement("li");
-      li.value = number;
-      if (!white) li.appendChild(Object.assign(document.createElement("span"), { textContent: "…", className: "gap" }));
+      li.value = Number(number);
+      if (side === "b") li.appendChild(Object.assign(document.createElement("span"), { textContent: "…", className: "gap" }));
       list.appendChild(li);
     }
-    const button = document.createElement("button");
-    button.textContent = move.san;
-    button.className = "move" + (i + 1 === record.view ? " current" : "");
-    button.dataset.ply = i + 1;
-    button.addEventListener("click", () => viewHooks.goTo(i + 1));
-    // An analysed game's marks: ?!, ? and ?? in their colours, the better
-    // move as the tooltip.
-    if (move.mark) {
-      button.classList.add(`mark-${move.mark.kind}`);
-      button.textContent += move.mark.symbol;
-      button.title = move.mark.title;
+    const before = path;
+    path = [...path, main];
+    li.appendChild(moveButton(main, path));
+    if (others.length) {
+      const block = Object.assign(document.createElement("li"), { className: "variations" });
+      for (const other of others) renderVariation(block.appendChild(Object.assign(document.createElement("div"), { className: "variation" })), node, other, before);
+      list.appendChild(block);
+      li = null;
     }
-    li.appendChild(button);
-    if (!white) number++;
-    white = !white;
-  });
+  }
   const current = list.querySelector(".current");
   if (current) current.scrollIntoView({ block: "nearest" });
 }
 
-// The PGN of the game with its headers and result.
+// The PGN of the game with its headers, variations and result.
 function renderPgn() {
-  const chess = liveGame();
   const headers = { ...record.headers };
   if (record.startFen !== FEN.start) {
     headers.SetUp = "1";
     headers.FEN = record.startFen;
   }
   headers.Result = play.result ? play.result.result : "*";
-  for (const [key, value] of Object.entries(headers)) if (value !== undefined && value !== null) chess.setHeader(key, String(value));
-  $("pgn").value = chess.pgn({ maxWidth: 72 });
+  $("pgn").value = writePgn(record.root, record.startFen, headers);
 }
 
 // The score plot, once a game with engine scores has ended, or of an
 // analysed game (from its start position, with its marks).
 function renderPlot() {
-  const analysed = reviewPlot();
+  const analysed = shownPlot();
   if (analysed) {
     $("plot-block").hidden = false;
     drawScorePlot($("plot"), analysed.scores, record.view + 1, analysed.marks, analysed.known);
@@ -215,23 +265,30 @@ function renderArrow() {
   const board = page.board;
   board.removeArrows();
   if (gameOn()) return;
+  const arrow = (type, move) => move && move.length >= 4 && board.addArrow(type, move.slice(0, 2), move.slice(2, 4));
+  if (analysis.fen === fenAt(record.view) && analysis.lines && analysis.lines.some(Boolean)) {
+    // The other lines' moves in a quieter colour, under the best one's.
+    for (const row of analysis.lines.slice(1)) if (row) arrow(ARROW_TYPE.secondary, row.best);
+    if (analysis.lines[0]) arrow(ARROW_TYPE.default, analysis.lines[0].best);
+    return;
+  }
   if (analysis.fen === fenAt(record.view) && analysis.rows.size > 0) {
     const deepest = [...analysis.rows.values()].reduce((a, b) => (b.depth > a.depth ? b : a));
-    if (deepest.best && deepest.best.length >= 4) board.addArrow(ARROW_TYPE.default, deepest.best.slice(0, 2), deepest.best.slice(2, 4));
+    arrow(ARROW_TYPE.default, deepest.best);
     return;
   }
   const shown = record.moves[record.view - 1];
   const better = shown && shown.mark && shown.mark.better;
-  if (better && better.length >= 4) board.addArrow(ARROW_TYPE.info, better.slice(0, 2), better.slice(2, 4));
+  arrow(ARROW_TYPE.info, better);
 }
 
-// The analysis table: the deepest ten lines, the deepest first, and the
-// best move's arrow.
+// The analysis table and the best move's arrow: of one line its deepest
+// ten info lines, the deepest first; of two or three, a row for each.
 export function renderAnalysis() {
   renderArrow();
   const body = document.querySelector("#analysis tbody");
   body.textContent = "";
-  const rows = [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 10);
+  const rows = analysis.lines ? analysis.lines.filter(Boolean) : [...analysis.rows.values()].sort((a, b) => b.depth - a.depth).slice(0, 10);
   for (const row of rows) {
     const tr = document.createElement("tr");
     const cells = [
@@ -242,6 +299,7 @@ export function renderAnalysis() {
     ];
     for (const text of cells) tr.appendChild(Object.assign(document.createElement("td"), { textContent: text }));
     tr.title = describeScore(row.score);
+    if (row.line) tr.dataset.line = row.line;
     body.appendChild(tr);
   }
 }
