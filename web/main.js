@@ -244,8 +244,7 @@ function wire() {
   });
   const mute = $("mute");
   const showMute = () => {
-    mute.setAttribute("aria-pressed", String(isMuted()));
-    mute.textContent = isMuted() ? "\u{1F507}" : "\u{1F50A}";
+    mute.textContent = isMuted() ? "Sound off" : "Sound on";
     mute.title = isMuted() ? "Sound is off: turn it on" : "Sound is on: turn it off";
   };
   mute.addEventListener("click", () => {

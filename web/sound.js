@@ -80,10 +80,11 @@ export function playSound(name) {
   }
 }
 
-// The sound of a move by its SAN: the game's end when it ends the game,
-// else a check, a capture or a plain move.
+// The sound of a move by its SAN: the game's end when it ends the game
+// (a mate ends it in analysis too), else a check, a capture or a plain
+// move.
 export function moveSound(san, ended) {
-  if (ended) return "end";
-  if (san.includes("+") || san.includes("#")) return "check";
+  if (ended || san.includes("#")) return "end";
+  if (san.includes("+")) return "check";
   return san.includes("x") ? "capture" : "move";
 }

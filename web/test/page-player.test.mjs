@@ -7,7 +7,7 @@
 // sounds and their remembered mute; the dark theme by the system or by
 // choice; the page's security headers and a session with no policy
 // violation. Screenshots of the page light and dark at desktop and phone
-// width go to build/web/screenshots/.
+// width, and of the Game chooser, go to build/web/screenshots/.
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -19,6 +19,7 @@ const WEB = process.env.VESTRAL_WEB;
 const skip = browserTestSkip("player's page test");
 const SHOTS = WEB ? join(WEB, "screenshots") : null;
 const WIDE = { width: 1400, height: 900 };
+const MATE_IN_ONE = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1";
 
 // Counts the page's policy violations from its first script on.
 function watchPolicy() {
@@ -45,6 +46,7 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
   // break the page's security policy.
   beforeEach(async () => {
     ({ page, errors } = await session.newPage({ load: false }));
+    page.setDefaultTimeout(10000);
     warnings = [];
     page.on("console", (m) => m.type() === "warning" && warnings.push(m.text()));
     await loadPage(page, session.url);
@@ -61,7 +63,7 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
   const moves = () => page.evaluate(() => window.vestral.record.moves.map((m) => m.san));
   const plies = () => page.evaluate(() => window.vestral.record.moves.length);
   const square = (name) => page.locator(`#board rect[data-square="${name}"]`);
-  const waitPlies = (n, timeout = 20000) =>
+  const waitPlies = (n, timeout = 10000) =>
     page.waitForFunction((n) => window.vestral.record.moves.length >= n, n, { polling: 5, timeout });
 
   async function startGame(level) {
@@ -105,26 +107,31 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
   });
 
   test("a move typed leaves the move box focused for the next one", async () => {
-    await startGame("Level 1 (1 ply)");
+    // A level that thinks for longer than a frame, so that the box is
+    // drawn disabled meanwhile.
+    await startGame("Level 6 (8 plies)");
     await page.click("#move-input");
     await page.keyboard.type("e4");
     await page.keyboard.press("Enter");
     await waitPlies(2);
-    await page.waitForFunction(() => document.activeElement && document.activeElement.id === "move-input");
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === "move-input", null, { timeout: 5000 });
     await page.keyboard.type("d4");
     await page.keyboard.press("Enter");
     await waitPlies(4);
     assert.equal((await moves())[2], "d4");
   });
 
-  test("Set FEN clears the lines and the score; a proved mate stays at the depth that found it", async () => {
+  test("Set FEN clears the previous position's lines and score", async () => {
     await analyse();
     await page.waitForFunction(() => document.querySelector("#evalbar-text").textContent !== "");
-    await page.fill("#fen-input", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    await page.fill("#fen-input", MATE_IN_ONE);
     await page.click("#set-fen");
     assert.equal(await page.locator("#analysis tbody tr").count(), 0);
     assert.equal(await page.textContent("#evalbar-text"), "");
-    await page.click("#analyse-start");
+  });
+
+  test("a proved mate stays at the depth that found it", async () => {
+    await analyse(MATE_IN_ONE);
     await page.waitForFunction(() => document.querySelector("#evalbar-text").textContent === "#1");
     await page.waitForTimeout(400);
     const depths = await page.locator("#analysis tbody td:first-child").allTextContents();
@@ -145,6 +152,7 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
       await page.waitForSelector("#review-choice-row:not([hidden])");
       const width = await page.evaluate(() => document.documentElement.scrollWidth);
       assert.ok(width <= viewport.width, `the page is ${width} px wide on a ${viewport.width} px screen`);
+      await page.locator("#review-choice-row").screenshot({ path: join(SHOTS, `review-choice-${viewport.width}.png`) });
     }
   });
 
@@ -180,16 +188,21 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
     assert.equal(await page.evaluate(() => window.vestral.mode), "analysing");
   });
 
-  test("sounds for a move, a capture and a check; the mute is remembered", async () => {
+  test("sounds for a move, a capture, a check and a mate; the mute is remembered", async () => {
     for (const san of ["e4", "d5", "exd5", "Qxd5", "Nc3", "Qe5+"]) {
       await page.fill("#move-input", san);
       await page.press("#move-input", "Enter");
     }
+    await page.click("#tab-analyse-button");
+    await page.fill("#fen-input", MATE_IN_ONE);
+    await page.click("#set-fen");
+    await page.fill("#move-input", "Ra8#");
+    await page.press("#move-input", "Enter");
     const names = await page.evaluate(() => window.vestral.sounds.map((s) => s.name));
-    assert.deepEqual(names, ["move", "move", "capture", "capture", "move", "check"]);
+    assert.deepEqual(names, ["move", "move", "capture", "capture", "move", "check", "end"]);
     await page.click("#mute");
     await loadPage(page, session.url);
-    assert.equal(await page.getAttribute("#mute", "aria-pressed"), "true");
+    assert.equal(await page.textContent("#mute"), "Sound off");
     await page.fill("#move-input", "e4");
     await page.press("#move-input", "Enter");
     assert.deepEqual(await page.evaluate(() => window.vestral.sounds), [{ name: "move", heard: false }]);
@@ -242,9 +255,9 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
     await page.fill("#review-pgn", "1. e4 e5 2. Nf3 Nc6 *\n");
     await page.selectOption("#review-depth", "8");
     await page.click("#review-start");
-    await page.waitForFunction(() => window.vestral.gameAnalysis.pgn !== "", null, { timeout: 30000 });
+    await page.waitForFunction(() => window.vestral.gameAnalysis.pgn !== "", null, { timeout: 15000 });
     await page.click("#tab-engine-button");
     await page.click("#bench-start");
-    await page.waitForFunction(() => document.querySelector("#bench-output").dataset.nodes, null, { timeout: 60000 });
+    await page.waitForFunction(() => document.querySelector("#bench-output").dataset.nodes, null, { timeout: 20000 });
   });
 });
