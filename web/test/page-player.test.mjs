@@ -251,6 +251,9 @@ describe("the page as a player meets it, in Chromium", { skip }, () => {
   test("a drag move, a game analysed and the bench break no policy", async () => {
     await page.dragAndDrop('#board rect[data-square="e2"]', '#board rect[data-square="e4"]');
     assert.deepEqual(await moves(), ["e4"]);
+    // The board draws the pawn on e4 alone.
+    await page.waitForFunction(() => document.querySelectorAll('#board .pieces g[data-square="e2"]').length === 0);
+    assert.equal(await page.locator('#board .pieces g[data-square="e4"]').count(), 1);
     await page.click("#tab-review-button");
     await page.fill("#review-pgn", "1. e4 e5 2. Nf3 Nc6 *\n");
     await page.selectOption("#review-depth", "8");
