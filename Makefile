@@ -35,6 +35,7 @@ make identity-check      the identity table (tests/identity) on the portable bui
 make identity-record     records the identity table again from the release build (a change of behaviour, on purpose)
 make web                 the engine as WebAssembly and the page to play it (build/web)
 make web-serve           serves build/web on localhost (WEB_PORT, default 8080) with the headers it needs
+make web-serve-only      serves a page already built (WEB_OUT, default build/web) without building it
 make web-test            the WebAssembly engine under Node.js against the native one, the page in headless Chromium
 make deps                checks for the packages the build needs (installs them when run as root)
 make clean               removes every build directory
@@ -325,7 +326,7 @@ WEB_PORT   ?= 8080
 # Every test file of the page, found by name so that a new one runs too.
 WEB_TESTS  := $(sort $(wildcard web/test/*.test.mjs))
 
-.PHONY: web web-serve web-test
+.PHONY: web web-serve web-serve-only web-test
 
 web: export NODE_PATH := /usr/share/nodejs
 web:
@@ -337,6 +338,12 @@ web:
 	@sh web/build.sh $(WASM_BUILD) $(WEB_OUT) $(WASM_BUILD)-simd
 
 web-serve: web
+	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
+
+# The page already built (WEB_OUT, or the web folder of an archive), served
+# without building it first.
+web-serve-only:
+	@test -f $(WEB_OUT)/index.html || { echo "no page in $(WEB_OUT): make web builds it (or WEB_OUT=folder)"; exit 1; }
 	@node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
 
 web-test: web release

@@ -54,6 +54,7 @@ async function searchOne(fen, side) {
     if (analysis.fen !== fen || info.depth === undefined || !info.pv) return;
     const score = whiteScore(info.score, side);
     const best = info.pv[0];
+    if (provedAgain(score, info)) return;
     analysis.rows.set(info.depth, { depth: info.depth, seldepth: info.seldepth, score, nodes: info.nodes, nps: info.nps, pv: pvToSan(fen, info.pv), best });
     if (score && !info.score.bound) analysisHooks.showEval(score);
     analysisHooks.redrawAnalysis();
@@ -104,6 +105,16 @@ async function searchLines(fen, side, legal, count, token) {
   return true;
 }
 
+// Whether an info line only proves again, one depth deeper, the mate the
+// table already shows with the same line: the engine goes on deepening a
+// proved mate until stopped, and the table would otherwise run to depths
+// far above the line's own length.
+function provedAgain(score, info) {
+  if (!score || score.mate === undefined || info.score.bound) return false;
+  const rows = [...analysis.rows.values()];
+  return rows.some((row) => row.score && row.score.mate === score.mate && row.best === info.pv[0] && row.depth < info.depth);
+}
+
 // Stop: the engine ends the search and sends its bestmove.
 export function stopAnalysis() {
   if (currentMode() !== "analysing") return;
@@ -138,6 +149,11 @@ export function setFen() {
   stopAnalysis();
   resetRecord(chess.fen(), { Event: "Analysis", Site: "vestral web page" });
   play.result = null;
+  // The lines and the score were the previous position's.
+  analysis.fen = null;
+  analysis.rows = new Map();
+  analysisHooks.showEval(null);
+  analysisHooks.redrawAnalysis();
   analysisHooks.redraw();
 }
 

@@ -24,7 +24,7 @@ fi
 
 rm -rf "$out/vendor"
 mkdir -p "$out/vendor/cm-chessboard"
-cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$out/"
+cp "$here"/index.html "$here"/style.css "$here"/*.js "$here"/node-run.mjs "$here"/serve.mjs "$out/"
 cp "$wasm"/vestral.js "$wasm"/vestral.wasm "$wasm"/vestral-tools.js "$wasm"/vestral-tools.wasm "$out/"
 cp "$wasm"/vestral-review.js "$wasm"/vestral-review.wasm "$out/"
 rm -f "$out/vestral-simd.wasm" "$out/vestral-tools-simd.wasm"
@@ -48,7 +48,7 @@ import { createHash } from "node:crypto";
 import { readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join, relative, sep } from "node:path";
 const [template, out] = process.argv.slice(2);
-const leaveOut = (file) => ["service-worker.js", "node-run.mjs"].includes(file) || file.startsWith("screenshots/");
+const leaveOut = (file) => ["service-worker.js", "node-run.mjs", "serve.mjs"].includes(file) || file.startsWith("screenshots/");
 const files = readdirSync(out, { recursive: true, withFileTypes: true })
   .filter((entry) => entry.isFile())
   .map((entry) => relative(out, join(entry.parentPath ?? entry.path, entry.name)).split(sep).join("/"))

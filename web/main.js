@@ -12,13 +12,17 @@ import { PromotionDialog } from "./vendor/cm-chessboard/src/extensions/promotion
 import { Engine, browserProblem, explainFailure, runBench } from "./engine.js";
 import { parseCoordinates } from "./uci.js";
 import { setHooks } from "./hooks.js";
-import { appendMove, branchMove, chargeClock, currentMode, deleteFromHere, fenAt, gameAt, gameOn, page, play, promoteVariation, record, review, selectLine, setMode, sideToMove } from "./state.js";
+import { analysis, appendMove, branchMove, chargeClock, currentMode, deleteFromHere, fenAt, gameAt, gameOn, page, play, promoteVariation, record, review, selectLine, setMode, sideToMove } from "./state.js";
 import { LEVEL_DEPTHS, checkGameEnd, endGame, newGame, playHooks, resign, startTurn, takeback } from "./play.js";
 import { analysisHooks, setFen, startAnalysis, stopAnalysis } from "./analysis.js";
 import { $, redrawEval, render, renderAnalysis, renderClocks, setEval, showStatus, viewHooks } from "./view.js";
 import { parseBox, reviewHooks, reviewMessage, rewritePgn, startGameAnalysis, stopGameAnalysis, textPut } from "./game-analysis.js";
 import { downloadName, plotPly, renderReviewPanel } from "./review-panel.js";
 import { installTestView } from "./test-view.js";
+import { isMuted, moveSound, playSound, setMuted } from "./sound.js";
+import { THEMES, applyTheme, storedTheme } from "./theme.js";
+
+applyTheme(storedTheme(), false);
 
 // The controllers draw through these hooks, main.js being the only module
 // that knows both them and the renderer.
@@ -70,8 +74,16 @@ function boardInput(event) {
       });
       return true;
     }
-    humanMove({ from: event.squareFrom, to: event.squareTo });
-    return true;
+    // The page plays the move and draws it at once, without a slide, and
+    // tells the board to complete nothing itself: the board's own
+    // completion of a move waits behind the animations still queued (an
+    // instant reply's), and until then it ignores every click, so that
+    // the first click of the next move was lost; it would also move a
+    // piece the redraw has already moved.
+    chess.move({ from: event.squareFrom, to: event.squareTo });
+    board.setPosition(chess.fen(), false);
+    if (!humanMove({ from: event.squareFrom, to: event.squareTo })) board.setPosition(fenAt(record.view), false);
+    return false;
   }
   if (event.type === INPUT_EVENT_TYPE.moveInputCanceled) board.removeMarkers(MARKER_TYPE.dot);
   return true;
@@ -144,7 +156,45 @@ function editVariation(edit) {
 // ---------------------------------------------------------------------------
 // Wiring.
 // ---------------------------------------------------------------------------
-setHooks(viewHooks, { goTo, goToPath, humanMayMove, afterRender: renderReviewPanel });
+// Plays the page's own best move of the running analysis (space): the
+// deepest line's first move, on the position analysed.
+function playAnalysisMove() {
+  if (currentMode() !== "analysing" || analysis.fen !== fenAt(record.view)) return false;
+  const rows = [...analysis.rows.values()];
+  if (rows.length === 0) return false;
+  const deepest = rows.reduce((a, b) => (b.depth > a.depth ? b : a));
+  const coords = deepest.best && parseCoordinates(deepest.best);
+  return Boolean(coords && humanMove(coords));
+}
+
+// The sound of what just happened, found after each redraw: a move added
+// at the end of the record (whoever made it), or the game's end. A move
+// stepped to, a takeback or a new game makes none.
+let heard = { last: null, length: 0, result: null };
+function soundAfterRender() {
+  const length = record.moves.length;
+  const last = record.moves[length - 1] || null;
+  const ended = play.result !== null && play.result !== heard.result;
+  if (last && last !== heard.last && length === heard.length + 1 && record.view === length) playSound(moveSound(last.san, ended));
+  else if (ended) playSound("end");
+  heard = { last, length, result: play.result };
+}
+
+// After each redraw: the review's panel, and the sounds.
+function afterRender() {
+  renderReviewPanel();
+  soundAfterRender();
+}
+
+setHooks(viewHooks, { goTo, goToPath, humanMayMove, afterRender });
+
+// Turns the board.
+function flipBoard() {
+  page.orientation = page.orientation === COLOR.white ? COLOR.black : COLOR.white;
+  board.setOrientation(page.orientation);
+  redrawEval();
+  render();
+}
 
 // Shows one tab's panel and hides the others.
 function selectTab(name) {
@@ -199,21 +249,34 @@ function wire() {
   $("variation-promote").addEventListener("click", () => editVariation(() => promoteVariation(false)));
   $("variation-main").addEventListener("click", () => editVariation(() => promoteVariation(true)));
   $("variation-delete").addEventListener("click", () => editVariation(deleteFromHere));
-  $("flip").addEventListener("click", () => {
-    page.orientation = page.orientation === COLOR.white ? COLOR.black : COLOR.white;
-    board.setOrientation(page.orientation);
-    redrawEval();
-    render();
-  });
+  $("flip").addEventListener("click", flipBoard);
+  // The keys, except while typing in a box: the arrows, Home and End step
+  // through the moves, f turns the board, space plays the analysis's best
+  // move (a focused button is not pressed by it then).
   document.addEventListener("keydown", (e) => {
-    if (e.target.matches("input, textarea, select")) return;
+    if (e.target.matches("input, textarea, select") || e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.key === "ArrowLeft") goTo(record.view - 1);
     else if (e.key === "ArrowRight") goTo(record.view + 1);
     else if (e.key === "Home") goTo(0);
     else if (e.key === "End") goTo(record.moves.length);
+    else if (e.key === "f" || e.key === "F") flipBoard();
+    else if (e.key === " " && currentMode() === "analysing") playAnalysisMove();
     else return;
     e.preventDefault();
   });
+  const mute = $("mute");
+  const showMute = () => {
+    mute.textContent = isMuted() ? "Sound off" : "Sound on";
+    mute.title = isMuted() ? "Sound is off: turn it on" : "Sound is on: turn it off";
+  };
+  mute.addEventListener("click", () => {
+    setMuted(!isMuted());
+    showMute();
+  });
+  showMute();
+  const theme = $("theme");
+  theme.value = storedTheme();
+  theme.addEventListener("change", () => applyTheme(THEMES.includes(theme.value) ? theme.value : "auto"));
   $("copy-pgn").addEventListener("click", () => copyText($("pgn").value, "PGN"));
   $("copy-fen").addEventListener("click", () => copyText($("fen").value, "FEN"));
   $("download-pgn").addEventListener("click", () => downloadText($("pgn").value + "\n", "vestral-game.pgn"));

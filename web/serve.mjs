@@ -1,7 +1,9 @@
 // Serves a directory (the built page, build/web) on localhost with the two
 // headers that make it cross-origin isolated, which the engine's shared
 // memory needs: Cross-Origin-Opener-Policy: same-origin and
-// Cross-Origin-Embedder-Policy: require-corp.
+// Cross-Origin-Embedder-Policy: require-corp; and with the page's
+// Content-Security-Policy, X-Content-Type-Options: nosniff and a
+// Referrer-Policy that sends no referrer.
 //   node web/serve.mjs [directory] [port]     (port 0: any free one)
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
@@ -21,13 +23,28 @@ const TYPES = {
   ".webmanifest": "application/manifest+json",
 };
 
+// What the page may load: its own files, its workers and its WebAssembly
+// ('wasm-unsafe-eval' compiles it), style attributes (the board sets them
+// on a dragged piece) and nothing else; no page may frame it. index.html
+// carries the same policy, less frame-ancestors, for a host that sends no
+// headers.
+export const CONTENT_SECURITY_POLICY =
+  "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; connect-src 'self'; img-src 'self' data:; " +
+  "style-src 'self'; style-src-attr 'unsafe-inline'; font-src 'self'; manifest-src 'self'; media-src 'none'; object-src 'none'; " +
+  "base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
+
 // Starts the server; resolves with it once it listens (server.address().port).
 // isolated: false leaves the two headers out (to see the page explain that
 // it cannot run so).
 export function serve(directory, port = 8080, { host = "127.0.0.1", isolated = true } = {}) {
   const root = resolve(directory);
   const server = createServer(async (request, response) => {
-    const headers = { "Cache-Control": "no-cache" };
+    const headers = {
+      "Cache-Control": "no-cache",
+      "Content-Security-Policy": CONTENT_SECURITY_POLICY,
+      "X-Content-Type-Options": "nosniff",
+      "Referrer-Policy": "no-referrer",
+    };
     if (isolated) {
       headers["Cross-Origin-Opener-Policy"] = "same-origin";
       headers["Cross-Origin-Embedder-Policy"] = "require-corp";

@@ -4,6 +4,7 @@
 // being able to change it behind its controllers' backs; the engine's view
 // offers only what a test needs to watch and time it.
 import { currentMode, page, play, record, review } from "./state.js";
+import { played } from "./sound.js";
 
 // Freezes plain data all the way down.
 function deepFreeze(value) {
@@ -50,6 +51,9 @@ export function installTestView(board) {
     get gameAnalysis() {
       const run = review.run;
       return frozen({ depth: run.depth, done: run.done, total: run.total, pgn: run.pgn, message: run.message, results: run.results, judgement: run.judgement });
+    },
+    get sounds() {
+      return frozen(played);
     },
     get arrows() {
       return frozen(board.getArrows().map((a) => a.from + a.to));

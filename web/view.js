@@ -102,13 +102,29 @@ export function render() {
   $("analyse-start").disabled = !page.engineReady || mode !== "idle";
   $("analyse-stop").disabled = mode !== "analysing";
   $("set-fen").disabled = gameOn() || mode === "reviewing";
-  $("move-input").disabled = !viewHooks.humanMayMove();
+  renderMoveInput();
   const editable = !gameOn() && mode !== "reviewing";
   $("variation-promote").disabled = $("variation-main").disabled = !editable || !inVariation();
   $("variation-delete").disabled = !editable || record.view === 0;
   $("nav-first").disabled = $("nav-back").disabled = record.view === 0;
   $("nav-last").disabled = $("nav-forward").disabled = record.view === record.moves.length;
   viewHooks.afterRender();
+}
+
+// The move box, enabled while the person may move. Disabling it while the
+// engine thinks drops its focus to the page; it gets the focus back when
+// it is enabled again, unless the person has gone elsewhere meanwhile, so
+// that the next move can be typed at once.
+let moveBoxHadFocus = false;
+function renderMoveInput() {
+  const input = $("move-input");
+  const enabled = viewHooks.humanMayMove();
+  if (!enabled && document.activeElement === input) moveBoxHadFocus = true;
+  input.disabled = !enabled;
+  if (!enabled) return;
+  const elsewhere = document.activeElement && document.activeElement !== document.body;
+  if (moveBoxHadFocus && !elsewhere) input.focus();
+  moveBoxHadFocus = false;
 }
 
 // The status line: the result, whose move it is, or what the engine does.

@@ -203,7 +203,9 @@ describe("the page in Chromium", { skip }, () => {
     await page.fill("#fen-input", "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4");
     await page.click("#set-fen");
     await page.click("#analyse-start");
-    await page.waitForFunction(() => document.querySelectorAll("#analysis tbody tr").length >= 4, null, { timeout: 30000 });
+    // A proved mate is not deepened in the table: the row that proved it
+    // stays on top.
+    await page.waitForFunction(() => document.querySelector("#analysis tbody tr td:nth-child(2)")?.textContent === "#1", null, { timeout: 30000 });
     const top = await page.locator("#analysis tbody tr").first().locator("td").allTextContents();
     assert.match(top[1], /^#1$/, "mate in one for White");
     assert.match(top[3], /^4\. Qxf7#/);
