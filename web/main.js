@@ -21,6 +21,7 @@ import { downloadName, plotPly, renderReviewPanel } from "./review-panel.js";
 import { installTestView } from "./test-view.js";
 import { isMuted, moveSound, playSound, setMuted } from "./sound.js";
 import { THEMES, applyTheme, storedTheme } from "./theme.js";
+import { renderOpening } from "./opening.js";
 
 applyTheme(storedTheme(), false);
 
@@ -180,9 +181,10 @@ function soundAfterRender() {
   heard = { last, length, result: play.result };
 }
 
-// After each redraw: the review's panel, and the sounds.
+// After each redraw: the review's panel, the opening's name, and the sounds.
 function afterRender() {
   renderReviewPanel();
+  renderOpening();
   soundAfterRender();
 }
 
