@@ -27,7 +27,8 @@ let focused = "e2"; // the square that takes the focus when the grid is tabbed t
 let picked = null; // the square of the man picked, or null
 let drawnFen = null;
 let drawnOrientation = null;
-let spokenNode = null;
+let spokenNode = null; // the shown move when the move spoken last was found
+let spokenLast = null; // the line's last move then
 
 // The square's name with its man, as a screen reader reads it.
 function squareLabel(chess, square) {
@@ -185,7 +186,10 @@ export function renderBoardGrid() {
   if (page.orientation !== drawnOrientation) {
     drawnOrientation = page.orientation;
     const order = squaresInView();
+    // Moving the focused square drops its focus: it is given back.
+    const hadFocus = grid.contains(document.activeElement);
     grid.querySelectorAll("[role=row]").forEach((rowEl, row) => rowEl.append(...order.slice(row * 8, row * 8 + 8).map((s) => cells.get(s))));
+    if (hadFocus) cells.get(focused).focus();
   }
   if (fen !== drawnFen) {
     drawnFen = fen;
@@ -196,12 +200,12 @@ export function renderBoardGrid() {
     drawLabels(new Chess(fen));
   }
   const shown = record.view > 0 ? record.moves[record.view - 1] : null;
-  if (shown !== spokenNode) {
-    const before = spokenNode || record.root;
-    if (shown && before.children.includes(shown)) {
-      const mover = shown.fen.split(" ")[1] === "w" ? "b" : "w";
-      announce(`${sideName(mover)}: ${spokenSan(shown.san)}`);
-    }
-    spokenNode = shown;
-  }
+  const last = record.moves[record.moves.length - 1] || null;
+  const speak = (move) => announce(`${sideName(move.fen.split(" ")[1] === "w" ? "b" : "w")}: ${spokenSan(move.san)}`);
+  if (shown !== spokenNode && shown && (spokenNode || record.root).children.includes(shown)) speak(shown);
+  // A move added at the end while an earlier position is shown (the
+  // engine's reply) is spoken too.
+  else if (last !== spokenLast && last && last !== shown && spokenLast && spokenLast.children.includes(last)) speak(last);
+  spokenNode = shown;
+  spokenLast = last;
 }

@@ -82,8 +82,13 @@ describe("the opening and the accessible board", { skip }, () => {
     assert.ok(names.includes("e4, empty"));
     // The first row read is the top of the board: a8 for White, h1 once turned.
     assert.equal(names[0], "a8, black rook");
-    await page.click("#flip");
+    // Turned from the keyboard on the board, the focus stays on its square
+    // and the arrows follow the board as it is shown.
+    await page.focus("#board-grid [data-square=e2]");
+    await page.keyboard.press("f");
     assert.equal((await squareNames())[0], "h1, white rook");
+    await page.keyboard.press("ArrowUp");
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.square), "e1");
   });
 
   test("a move made with the keyboard on the board is played and spoken, and so is the engine's reply", async () => {
