@@ -27,8 +27,7 @@ let focused = "e2"; // the square that takes the focus when the grid is tabbed t
 let picked = null; // the square of the man picked, or null
 let drawnFen = null;
 let drawnOrientation = null;
-let spokenNode = null; // the shown move when the move spoken last was found
-let spokenLast = null; // the line's last move then
+let spokenNode = null; // the move shown at the last redraw
 
 // The square's name with its man, as a screen reader reads it.
 function squareLabel(chess, square) {
@@ -199,13 +198,12 @@ export function renderBoardGrid() {
     }
     drawLabels(new Chess(fen));
   }
+  // A move added to a game always shows (the board goes to the end), so
+  // the engine's reply is spoken by the same step.
   const shown = record.view > 0 ? record.moves[record.view - 1] : null;
-  const last = record.moves[record.moves.length - 1] || null;
-  const speak = (move) => announce(`${sideName(move.fen.split(" ")[1] === "w" ? "b" : "w")}: ${spokenSan(move.san)}`);
-  if (shown !== spokenNode && shown && (spokenNode || record.root).children.includes(shown)) speak(shown);
-  // A move added at the end while an earlier position is shown (the
-  // engine's reply) is spoken too.
-  else if (last !== spokenLast && last && last !== shown && spokenLast && spokenLast.children.includes(last)) speak(last);
+  if (shown !== spokenNode && shown && (spokenNode || record.root).children.includes(shown)) {
+    const mover = shown.fen.split(" ")[1] === "w" ? "b" : "w";
+    announce(`${sideName(mover)}: ${spokenSan(shown.san)}`);
+  }
   spokenNode = shown;
-  spokenLast = last;
 }
