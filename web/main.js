@@ -21,6 +21,8 @@ import { downloadName, plotPly, renderReviewPanel } from "./review-panel.js";
 import { installTestView } from "./test-view.js";
 import { isMuted, moveSound, playSound, setMuted } from "./sound.js";
 import { THEMES, applyTheme, storedTheme } from "./theme.js";
+import { renderOpening } from "./opening.js";
+import { boardGridHooks, installBoardGrid, renderBoardGrid } from "./board-grid.js";
 
 applyTheme(storedTheme(), false);
 
@@ -89,6 +91,7 @@ function boardInput(event) {
   return true;
 }
 board.enableMoveInput(boardInput);
+installBoardGrid($("board"));
 
 // ---------------------------------------------------------------------------
 // Moves.
@@ -180,13 +183,17 @@ function soundAfterRender() {
   heard = { last, length, result: play.result };
 }
 
-// After each redraw: the review's panel, and the sounds.
+// After each redraw: the review's panel, the opening's name, the board's
+// accessible squares with the move spoken, and the sounds.
 function afterRender() {
   renderReviewPanel();
+  renderOpening();
+  renderBoardGrid();
   soundAfterRender();
 }
 
 setHooks(viewHooks, { goTo, goToPath, humanMayMove, afterRender });
+setHooks(boardGridHooks, { humanMayMove, playMove: humanMove });
 
 // Turns the board.
 function flipBoard() {
