@@ -26,8 +26,10 @@ export async function renderLibrary(opened) {
     const tr = document.createElement("tr");
     tr.dataset.id = String(g.id);
     cell(tr, dateText(g.date));
-    const level = g.level ? ` (level ${g.level.number})` : "";
-    cell(tr, `${g.white} – ${g.black}${level}`);
+    // The engine's name as a player carries its level already.
+    const players = `${g.white} – ${g.black}`;
+    const level = g.level && !players.includes("level") ? ` (level ${g.level.number})` : "";
+    cell(tr, players + level);
     cell(tr, g.inProgress ? "in progress" : g.result);
     cell(tr, g.reviewed ? "reviewed" : "");
     const td = document.createElement("td");

@@ -101,7 +101,8 @@ export function tryPuzzleMove(wanted) {
   const right = bare(move.san) === bare(better);
   if (right && !puzzle.tried) ++puzzle.solved;
   puzzle.tried = true;
-  const line = betterText(review.run.game, review.run.judgement, i).replace(/^[^.]*\. /, "");
+  const text = betterText(review.run.game, review.run.judgement, i);
+  const line = `The engine's line: ${text.slice(text.indexOf("was best: ") + 10)}`;
   if (right) puzzle.text = `Solved: ${move.san} is the better move. ${line}`;
   else if (bare(move.san) === bare(played)) puzzle.text = `${move.san} is the move played: not best. ${line}`;
   else puzzle.text = `${move.san} is not best. ${line}`;

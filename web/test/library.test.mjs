@@ -77,7 +77,7 @@ describe("the library and the puzzles, in Chromium", { skip }, () => {
     await page.click("#tab-library-button");
     await page.waitForFunction(() => document.querySelector("#library tbody tr td:nth-child(3)")?.textContent === "0-1");
     assert.equal(await rows().count(), 1);
-    assert.match(await rows().first().textContent(), /You – .*\(level 1\)/);
+    assert.match(await rows().first().textContent(), /You – .*level 1/);
     await page.setViewportSize(WIDE);
     await page.screenshot({ path: join(SHOTS, "library-desktop.png"), fullPage: true });
     await page.setViewportSize(PHONE);
@@ -103,7 +103,9 @@ describe("the library and the puzzles, in Chromium", { skip }, () => {
     // The side played is chosen: Black, whose Nf6 lost at once.
     assert.equal(await page.inputValue("#learn-side"), "b");
     await page.click("#learn-start");
-    await page.waitForFunction(() => /better move than Nf6/.test(document.querySelector("#learn-task").textContent));
+    await page.waitForFunction(() => /^Puzzle 1 of/.test(document.querySelector("#learn-task").textContent));
+    for (let n = 0; n < 3 && !/better move than Nf6/.test(await page.textContent("#learn-task")); ++n) await page.click("#learn-next");
+    assert.match(await page.textContent("#learn-task"), /3\.\.\. Nf6\?\?\): find a better move than Nf6\./);
     assert.equal(await page.evaluate(() => window.vestral.record.view), 5);
     const better = await page.evaluate(() => window.vestral.gameAnalysis.judgement.betterLines[5][0]);
 
