@@ -23,6 +23,9 @@ import { isMuted, moveSound, playSound, setMuted } from "./sound.js";
 import { THEMES, applyTheme, storedTheme } from "./theme.js";
 import { renderOpening } from "./opening.js";
 import { boardGridHooks, installBoardGrid, renderBoardGrid } from "./board-grid.js";
+import { onLibraryChange, restoreLast, saveRecord } from "./library.js";
+import { renderLibrary } from "./library-panel.js";
+import { nextPuzzle, puzzleShown, renderPuzzle, showHint, startPuzzles, stopPuzzles, tryPuzzleMove } from "./puzzles.js";
 
 applyTheme(storedTheme(), false);
 
@@ -102,6 +105,12 @@ installBoardGrid($("board"));
 // rest of the game kept). Returns false for an illegal move.
 function humanMove(wanted) {
   if (!humanMayMove()) return false;
+  if (puzzleShown()) {
+    // A puzzle's try is judged, not played into the record.
+    const legal = tryPuzzleMove(wanted);
+    render();
+    return legal;
+  }
   const chess = gameAt(record.view);
   let move;
   try {
@@ -183,13 +192,16 @@ function soundAfterRender() {
   heard = { last, length, result: play.result };
 }
 
-// After each redraw: the review's panel, the opening's name, the board's
-// accessible squares with the move spoken, and the sounds.
+// After each redraw: the review's panel, the puzzle, the opening's name,
+// the board's accessible squares with the move spoken, the sounds, and the
+// record kept in the library.
 function afterRender() {
   renderReviewPanel();
+  renderPuzzle();
   renderOpening();
   renderBoardGrid();
   soundAfterRender();
+  saveRecord();
 }
 
 setHooks(viewHooks, { goTo, goToPath, humanMayMove, afterRender });
@@ -257,6 +269,10 @@ function wire() {
   $("variation-main").addEventListener("click", () => editVariation(() => promoteVariation(true)));
   $("variation-delete").addEventListener("click", () => editVariation(deleteFromHere));
   $("flip").addEventListener("click", flipBoard);
+  $("learn-start").addEventListener("click", startPuzzles);
+  $("learn-hint").addEventListener("click", showHint);
+  $("learn-next").addEventListener("click", nextPuzzle);
+  $("learn-stop").addEventListener("click", stopPuzzles);
   // The keys, except while typing in a box: the arrows, Home and End step
   // through the moves, f turns the board, space plays the analysis's best
   // move (a focused button is not pressed by it then).
@@ -459,6 +475,10 @@ async function main() {
   wire();
   wireReview();
   wirePlayOptions();
+  const last = await restoreLast();
+  const showLibrary = () => renderLibrary(libraryOpened);
+  onLibraryChange(showLibrary);
+  showLibrary();
   render();
   const problem = browserProblem();
   if (problem) {
@@ -467,7 +487,24 @@ async function main() {
     return;
   }
   await startEngine();
+  if (last.resume && page.engineReady) resumeGame();
   registerServiceWorker();
+}
+
+// A game in progress put back by a reload: on the clock again, its side to
+// move's turn starting now.
+function resumeGame() {
+  page.orientation = play.human === "b" ? COLOR.black : COLOR.white;
+  board.setOrientation(page.orientation);
+  setMode("playing");
+  startTurn();
+  showStatus("The game in progress is back; the clock runs again.");
+}
+
+// A game opened from the library: shown from the move it was left at.
+function libraryOpened() {
+  setEval(null);
+  render();
 }
 
 installTestView(board);

@@ -60,6 +60,11 @@ export function reviewChoices() {
   };
 }
 
+// The side whose marked moves "Learn from your mistakes" goes through.
+export function learnSideChoice() {
+  return $("learn-side").value === "b" ? "b" : "w";
+}
+
 // ---------------------------------------------------------------------------
 // Drawing.
 // ---------------------------------------------------------------------------

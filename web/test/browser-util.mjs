@@ -77,10 +77,14 @@ export function shutDown(server) {
 // test depends on what another left on its page. A page's console errors
 // and uncaught exceptions are collected in its `errors`. close() stops the
 // browser and the server (its open connections too).
-export async function openBrowser(web) {
+// Each page starts with an empty library (the games the page keeps in
+// IndexedDB), so that no test finds another's game resumed on its board;
+// `keepLibrary` keeps it across pages and reloads, for the library's test.
+export async function openBrowser(web, { keepLibrary = false } = {}) {
   const server = await serve(web, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await launchChromium(findChromium());
+  if (!keepLibrary) await browser.context.addInitScript(() => indexedDB.deleteDatabase("vestral"));
   // A new page at that size, loaded when `load` (until the engine has
   // answered uciok) or left blank.
   const newPage = async ({ viewport = DESKTOP, load = true } = {}) => {
