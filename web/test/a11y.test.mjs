@@ -6,8 +6,8 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import { PHONE, browserTestSkip, openBrowser } from "./browser-util.mjs";
+import { before, describe, test } from "node:test";
+import { PHONE, browserTestSkip, freshPageForEachTest, typeMoves } from "./browser-util.mjs";
 
 const WEB = process.env.VESTRAL_WEB;
 const skip = browserTestSkip("accessibility test");
@@ -15,34 +15,12 @@ const SHOTS = WEB ? join(WEB, "screenshots") : null;
 const WIDE = { width: 1400, height: 900 };
 
 describe("the opening and the accessible board", { skip }, () => {
-  let session, page;
-  let errors = [];
-
-  before(async () => {
-    mkdirSync(SHOTS, { recursive: true });
-    session = await openBrowser(WEB);
+  let page;
+  before(() => mkdirSync(SHOTS, { recursive: true }));
+  freshPageForEachTest(WEB, WIDE, (p) => {
+    page = p;
   });
-
-  after(async () => {
-    if (session) await session.close();
-  });
-
-  beforeEach(async () => {
-    ({ page, errors } = await session.newPage({ viewport: WIDE }));
-  });
-
-  afterEach(async () => {
-    await page.close();
-    assert.deepEqual(errors, []);
-  });
-
-  // Moves typed in the move box, one by one.
-  async function play(...sans) {
-    for (const san of sans) {
-      await page.fill("#move-input", san);
-      await page.press("#move-input", "Enter");
-    }
-  }
+  const play = (...sans) => typeMoves(page, ...sans);
   const opening = () => page.evaluate(() => (document.getElementById("opening").hidden ? "" : document.getElementById("opening").textContent.trim()));
 
   test("the opening's name follows the board, forward and back", async () => {

@@ -6,6 +6,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serve } from "../serve.mjs";
+import { after, afterEach, before, beforeEach } from "node:test";
 
 // The size of the page at desktop and at phone width.
 export const DESKTOP = { width: 1200, height: 860 };
@@ -107,4 +108,34 @@ export async function openBrowser(web, { keepLibrary = false } = {}) {
 export async function loadPage(page, url) {
   await page.goto(url);
   await page.waitForFunction(() => document.body.dataset.engineLoadMs, null, { timeout: 30000 });
+}
+
+// In the describe block it is called from: one Chromium for the block and a
+// fresh page for each test at the given viewport, handed to use(page,
+// errors) before the test; the page is closed after it, and none may have
+// logged an error. Returns nothing: the block keeps the page it is handed.
+export function freshPageForEachTest(web, viewport, use) {
+  let session, page, errors;
+  before(async () => {
+    session = await openBrowser(web);
+  });
+  after(async () => {
+    if (session) await session.close();
+  });
+  beforeEach(async () => {
+    ({ page, errors } = await session.newPage({ viewport }));
+    use(page, errors);
+  });
+  afterEach(async () => {
+    await page.close();
+    if (errors.length) throw new Error(`the page logged: ${errors.join(" | ")}`);
+  });
+}
+
+// Moves typed in the page's move box, one by one.
+export async function typeMoves(page, ...sans) {
+  for (const san of sans) {
+    await page.fill("#move-input", san);
+    await page.press("#move-input", "Enter");
+  }
 }

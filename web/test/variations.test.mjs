@@ -9,8 +9,8 @@
 import assert from "node:assert/strict";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { after, afterEach, before, beforeEach, describe, test } from "node:test";
-import { PHONE, browserTestSkip, openBrowser } from "./browser-util.mjs";
+import { before, describe, test } from "node:test";
+import { PHONE, browserTestSkip, freshPageForEachTest, typeMoves } from "./browser-util.mjs";
 import { pathToFileURL } from "node:url";
 
 const WEB = process.env.VESTRAL_WEB;
@@ -19,34 +19,12 @@ const SHOTS = WEB ? join(WEB, "screenshots") : null;
 const WIDE = { width: 1400, height: 900 };
 
 describe("variations and lines in the page", { skip }, () => {
-  let session, page;
-  let errors = [];
-
-  before(async () => {
-    mkdirSync(SHOTS, { recursive: true });
-    session = await openBrowser(WEB);
+  let page;
+  before(() => mkdirSync(SHOTS, { recursive: true }));
+  freshPageForEachTest(WEB, WIDE, (p) => {
+    page = p;
   });
-
-  after(async () => {
-    if (session) await session.close();
-  });
-
-  beforeEach(async () => {
-    ({ page, errors } = await session.newPage({ viewport: WIDE }));
-  });
-
-  afterEach(async () => {
-    await page.close();
-    assert.deepEqual(errors, []);
-  });
-
-  // Moves typed in the move box, one by one.
-  async function play(...sans) {
-    for (const san of sans) {
-      await page.fill("#move-input", san);
-      await page.press("#move-input", "Enter");
-    }
-  }
+  const play = (...sans) => typeMoves(page, ...sans);
 
   // The line the board walks, in SAN, and the number of its moves shown.
   const line = () => page.evaluate(() => ({ sans: window.vestral.record.moves.map((m) => m.san).join(" "), view: window.vestral.record.view }));
