@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "review_test_util.h"
 #include "review/openings.h"
 #include "review/review.h"
 
@@ -18,18 +19,7 @@ using namespace annotate;
 
 namespace {
 
-// The game of a PGN text, read by the annotator's reader.
-Game readOne(const std::string& text) {
-  enginetest::ensureEngine();
-  std::istringstream in(text);
-  PgnReader reader(in);
-  RawGame raw;
-  Game game;
-  std::string error;
-  EXPECT_TRUE(reader.next(raw));
-  EXPECT_TRUE(readGame(raw, game, error)) << error;
-  return game;
-}
+using reviewtest::readOne;
 
 // The game written with made-up level scores (no marks, no better lines).
 std::string written(const Game& game) {

@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "review_test_util.h"
 #include "review/review.h"
 
 using namespace annotate;
 
 namespace {
 
-Game readOne(const std::string& text) {
-  enginetest::ensureEngine();
-  std::istringstream in(text);
-  PgnReader reader(in);
-  RawGame raw;
-  Game game;
-  std::string error;
-  EXPECT_TRUE(reader.next(raw));
-  EXPECT_TRUE(readGame(raw, game, error)) << error;
-  return game;
-}
+using reviewtest::readOne;
 
 // The scripted engine: per ply, the first pass's score (side to move's
 // centipawns) and the second look's; every answer's best move is "a1a1",
