@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "review_test_util.h"
 #include "review/openings.h"
 #include "review/review.h"
+#include "review_test_util.h"
 
 using namespace annotate;
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine_test_util.h"
-#include "review_test_util.h"
 #include "review/review.h"
+#include "review_test_util.h"
 
 using namespace annotate;
 
