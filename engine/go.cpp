@@ -359,6 +359,7 @@ void printCpuLoad(int64_t elapsed) {
   const uint64_t nps = ms <= 0 ? 0 : nodes / uint64_t(ms) * 1000;
   const int64_t cpu = platformProcessorMicros() - searchStartCpu;
   const int64_t load = elapsed <= 0 ? 0 : (cpu * 1000 + elapsed / 2) / elapsed;
+  if (muteReports) return;
   std::printf("info time %" PRId64 " nodes %" PRIu64 " nps %" PRIu64 " cpuload %" PRId64 "\n", ms, nodes, nps,
               load);
   std::fflush(stdout);

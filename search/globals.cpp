@@ -7,6 +7,7 @@ int bestMove = 0, bestScore = 0, bestDepth = 0, previousIterationScore = -MATE;
 uint8_t easyMove = 0, newBestInIteration = 0, scoreDropped = 0, noClock = 0;
 int64_t searchStartTime = 0;
 int64_t searchStartCpu = 0;
+uint8_t muteReports = 0;
 
 Move rootMoves[ROOT_MOVES_SIZE];
 int rootMoveCount = 0;

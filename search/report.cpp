@@ -118,6 +118,7 @@ void printInfo(int64_t elapsed, int lower, int score, int upper) {
   scoreText(score, scoreBuf);
   const char* word = boundWord(lower, score, upper);
   const bool exact = std::strcmp(word, "score") == 0;
+  if (muteReports) return;
   std::printf("info time %lld nodes %llu nps %llu score %s%s%s depth %d seldepth %d pv %s\n", (long long)ms,
               (unsigned long long)nodes, (unsigned long long)nps, scoreBuf, exact ? "" : " ",
               exact ? "" : word, bestDepth / 2, seldepth, pv);
@@ -126,6 +127,7 @@ void printInfo(int64_t elapsed, int lower, int score, int upper) {
 
 // "bestmove" with the best root move, or "bestmove NULL" without one.
 void printBestMove() {
+  if (muteReports) return;
   char text[8];
   if (bestMove != 0)
     std::printf("bestmove %s\n", moveText(Move(bestMove), text));

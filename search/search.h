@@ -163,6 +163,12 @@ inline void rootSearchBlack() { twin::rootSearch<BLACK>(); }
 // Reporting
 // ---------------------------------------------------------------------------
 
+// Nonzero while the search's lines (info, cpuload, bestmove) are made but
+// not written: the benchmark times the search alone, without the cost of
+// output that nobody reads (a write per line, and on some systems a
+// system call per character to the null device).
+extern uint8_t muteReports;
+
 void printInfo(int64_t elapsed, int lower, int score, int upper);
 char* scoreText(int score, char* buf);
 const char* boundWord(int lower, int score, int upper);

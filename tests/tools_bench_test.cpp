@@ -25,6 +25,9 @@ TEST(BenchSignature, NodeCountAtTheTestDepth) {
   EXPECT_EQ(nodes, SIGNATURE_NODES);
   EXPECT_NE(output.find("Total time (ms) : "), std::string::npos);
   EXPECT_NE(output.find("Nodes/second    : "), std::string::npos);
+  // The searches' own lines are muted: nothing but the benchmark's.
+  EXPECT_EQ(output.find("info "), std::string::npos) << output;
+  EXPECT_EQ(output.find("\nbestmove"), std::string::npos) << output;
 }
 
 // The memory walk that tells whether the machine is quiet enough to time:

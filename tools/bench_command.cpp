@@ -1,9 +1,6 @@
 // vestral-tools bench: a fixed-depth search of 50 built-in positions, each
 // from a new game, with the node count and speed over all of them. The
 // searches run exactly as "go depth N" does, but read no input.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -69,22 +66,14 @@ const char* const benchPositions[] = {
     "r1b2k2/1pp2p1p/6pP/p3r3/7R/P3PB2/1P3PP1/3RK3 b - - 3 21",
 };
 
-// Runs one search with standard output sent to the null device, so that only the
-// benchmark's own lines are printed.
+// Runs one search with its info, cpuload and bestmove lines muted, so that
+// only the benchmark's own lines are printed and the time is the search's
+// alone: writing the lines cost nothing worth measuring on Linux, but a
+// system call per character to the null device under wine.
 void searchQuietly() {
-  std::fflush(stdout);
-  const int saved = dup(1);
-#ifdef _WIN32
-  const int sink = open("NUL", O_WRONLY);
-#else
-  const int sink = open("/dev/null", O_WRONLY);
-#endif
-  if (saved >= 0 && sink >= 0) dup2(sink, 1);
+  muteReports = 1;
   runSearch();
-  std::fflush(stdout);
-  if (saved >= 0 && sink >= 0) dup2(saved, 1);
-  if (sink >= 0) close(sink);
-  if (saved >= 0) close(saved);
+  muteReports = 0;
 }
 
 }  // namespace
