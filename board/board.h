@@ -48,6 +48,9 @@ enum : int {
 
 constexpr Bitboard DARK_SQUARES = 0xaa55aa55aa55aa55ULL;
 constexpr Bitboard LIGHT_SQUARES = ~DARK_SQUARES;
+// The a- and h-files, which a shift by one file must leave out.
+constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
+constexpr Bitboard EDGE_FILES = FILE_A | FILE_H;
 
 constexpr int fileOf(Square s) { return s & 7; }
 constexpr int rankOf(Square s) { return s >> 3; }

@@ -20,14 +20,14 @@ struct Field {
   size_t length;
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isFenBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Takes the next run of non-blank characters and steps over one separator;
 // at the end of the text the field is empty and the text stays at its end.
 Field nextField(const char*& p) {
-  while (isBlank(*p)) ++p;
+  while (isFenBlank(*p)) ++p;
   Field f{p, 0};
-  while (p[f.length] && !isBlank(p[f.length])) ++f.length;
+  while (p[f.length] && !isFenBlank(p[f.length])) ++f.length;
   p += f.length;
   if (*p) ++p;
   return f;

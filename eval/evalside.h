@@ -7,6 +7,10 @@
 #include "board/board.h"
 #include "eval/eval.h"
 
+// An opening and endgame score pair in the packed form, for the tables of
+// the piece terms.
+constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
+
 namespace twin {
 
 template <int C>

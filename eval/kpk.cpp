@@ -23,8 +23,6 @@ constexpr int stateIndex(Square strong, Square weak, Square pawn) {
 
 enum : uint8_t { UNKNOWN = 0, WON = 1, NOT_WON = 2 };
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
-
 // Neighbours of a square, from shifts (independent of the board's tables).
 constexpr Bitboard ring(Square s) {
   Bitboard b = bit(s);

@@ -63,8 +63,6 @@ constexpr int OWN_KING_FACTOR[8] = {0, 0, 0, 1, 2, 3, 5, 0};
 // Draw-factor steps by a number of files.
 constexpr int DRAW_STEP[9] = {6, 5, 4, 3, 2, 1, 0, 0, 0};
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = 0x8080808080808080ULL;
-
 // Bit f set when the set has a man on file f.
 int filesOf(Bitboard b) {
   b |= b >> 32;

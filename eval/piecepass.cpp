@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
-
-constexpr Bitboard EDGE_FILES = 0x8181818181818181ULL;  // the a- and h-files
-
 // King-attack multiplier by the number of attackers (eight or more: 50), for
 // every count there can be, so that no clamp is needed: the pawns count once
 // and each man but the king once, and the set-up refuses more than 16 men a

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr PackedScore S(int opening, int endgame) { return packScore(opening, endgame); }
-
-constexpr Bitboard EDGE_FILES = 0x8181818181818181ULL;
-
 // Columns of the blocker bonus: by the slider and, for a queen, the line kind.
 enum { QUEEN_STRAIGHT, QUEEN_DIAGONAL, ROOK_LINE, BISHOP_LINE };
 

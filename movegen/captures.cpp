@@ -32,11 +32,11 @@ Move* generateCaptures(Move* list, Bitboard targets) {
   if (targets & st->*T::attacks) {
     const uint32_t* pawnRow = captureOrder[T::PAWN];
     const Bitboard capturers = pawns & ~T::RANK_7;  // captures onto the last rank come with the promotions
-    for (Bitboard to = gen::shiftBy<UP - 1>(capturers & ~gen::FILE_A) & targets; to; to &= to - 1) {
+    for (Bitboard to = gen::shiftBy<UP - 1>(capturers & ~FILE_A) & targets; to; to &= to - 1) {
       const int t = lowestBit(to);
       list = gen::put(list, t - (UP - 1), t, MOVE_NORMAL, pawnRow[sq[t]]);
     }
-    for (Bitboard to = gen::shiftBy<UP + 1>(capturers & ~gen::FILE_H) & targets; to; to &= to - 1) {
+    for (Bitboard to = gen::shiftBy<UP + 1>(capturers & ~FILE_H) & targets; to; to &= to - 1) {
       const int t = lowestBit(to);
       list = gen::put(list, t - (UP + 1), t, MOVE_NORMAL, pawnRow[sq[t]]);
     }

@@ -57,7 +57,6 @@ Move* generateChecks(Move* list, Bitboard leaveOut) {
   const Bitboard pinned = currentState->*T::enemyKingBlockers;
   const Bitboard enemy = bb[T::ENEMY];
   const Bitboard pawnRanks = T::RANK_2 | T::RANK_3 | T::RANK_4 | T::RANK_5 | T::RANK_6;
-  constexpr Bitboard FILE_A = 0x0101010101010101ULL, FILE_H = FILE_A << 7;
 
   // Step 1. Discovered checks by our men that stand alone between one of
   // our sliders and the enemy king.

@@ -5,9 +5,6 @@
 
 namespace gen {
 
-constexpr Bitboard FILE_A = 0x0101010101010101ULL;
-constexpr Bitboard FILE_H = 0x8080808080808080ULL;
-
 // Shifts a set by a signed step known at compile time (positive = toward h8).
 template <int D>
 constexpr Bitboard shiftBy(Bitboard b) {
