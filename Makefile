@@ -239,7 +239,7 @@ AARCH64 := $(BUILD)/aarch64
 
 windows: deps
 	@sh scripts/ensure-deps.sh windows
-	@$(call configure,$(WINDOWS),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-windows-x86-64.cmake) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_LTO=ON)
+	@$(call configure,$(WINDOWS),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-windows-x86-64.cmake) -DCMAKE_BUILD_TYPE=Release -DVESTRAL_UNITY=ON)
 	@[ -f $(WINDOWS)/wineprefix/system.reg ] || $(WINDOWS)/emulator wineboot -i >/dev/null 2>&1 || true
 	@$(call build,$(WINDOWS),vestral vestral-tools)
 	@echo "engine: $(WINDOWS)/vestral.exe"
@@ -286,7 +286,7 @@ dist: windows aarch64
 	  -DVESTRAL_BASELINE_ARCHIVE=vestral-$(VERSION)-linux-x86-64.tar.gz)
 	@$(call build,$(PORTABLE_V3))
 	@$(call configure,$(WINDOWS_V3),-DCMAKE_TOOLCHAIN_FILE=$(abspath cmake/toolchain-windows-x86-64.cmake) \
-	  -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64-v3 -DVESTRAL_TESTS=OFF -DVESTRAL_LTO=ON \
+	  -DCMAKE_BUILD_TYPE=Release -DVESTRAL_ARCH=x86-64-v3 -DVESTRAL_TESTS=OFF -DVESTRAL_UNITY=ON \
 	  -DVESTRAL_BASELINE_ARCHIVE=vestral-$(VERSION)-windows-x86-64.zip)
 	@$(call build,$(WINDOWS_V3),vestral vestral-tools)
 	@sh scripts/make-dist.sh $(DIST) $(WINDOWS) $(WINDOWS_V3) $(PORTABLE) $(PORTABLE_V3) $(AARCH64)

@@ -5,10 +5,10 @@
 # runs the tests under wine, in a wine prefix of the build's own (created
 # by "make windows"); <build>/emulator runs any other program the same way.
 #
-# Clang rather than GCC: with link-time optimisation (the Makefile turns it
-# on for the Windows builds) its code searches 7 to 9% more nodes a second
-# in bench under wine than GCC's, with or without GCC's own link-time
-# optimisation (docs/measurements.md).
+# Clang rather than GCC: with the engine library compiled as one unit (the
+# Makefile turns that on for the Windows builds) its code searches more
+# nodes a second in bench under wine than GCC's, with or without GCC's
+# link-time optimisation (docs/measurements.md).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER clang)
@@ -45,13 +45,26 @@ endif()
 #   usual 2 MB) is committed when a thread starts instead (--stack
 #   reserve,commit).
 # Together about 5% more nodes per second in bench under wine.
+# - position-dependent code (the static relocation model, which the driver
+#   does not offer for this target, hence -Xclang): a lookup in one of the
+#   global tables is then one instruction with the table's address in it,
+#   where the usual RIP-relative form first loads the address into a
+#   register (the hot routines are 3 to 12% shorter). A 32-bit address
+#   needs a program that lies below 2 GB, and always at the same place: it
+#   is linked at 4 MB (the usual place of a 32-bit program, free in a
+#   64-bit process) without address-space randomisation and without its
+#   relocation table (/fixed), so that Windows either loads it there or
+#   refuses to start it, and never moves it where the addresses in the code
+#   would be wrong. Only the program's own image is held below 2 GB; the
+#   tables it allocates may lie anywhere.
 # The sysroot keeps the host's own /usr/include out of the search.
 set(CMAKE_SYSROOT /usr/x86_64-w64-mingw32)
+set(VESTRAL_WINDOWS_CODE "-mcmodel=small -mno-stack-arg-probe -Xclang -mrelocation-model -Xclang static")
 set(CMAKE_CXX_FLAGS_INIT
-    "-isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++ -isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++/x86_64-w64-mingw32 -mcmodel=small -mno-stack-arg-probe")
-set(CMAKE_C_FLAGS_INIT "-mcmodel=small -mno-stack-arg-probe")
+    "-isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++ -isystem ${VESTRAL_MINGW_GCC_DIR}/include/c++/x86_64-w64-mingw32 ${VESTRAL_WINDOWS_CODE}")
+set(CMAKE_C_FLAGS_INIT "${VESTRAL_WINDOWS_CODE}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -static -L${VESTRAL_MINGW_GCC_DIR} -Xlinker --stack=2097152,2097152 -Wl,-Bstatic -lpthread")
+    "-fuse-ld=lld -static -L${VESTRAL_MINGW_GCC_DIR} -Xlinker --stack=2097152,2097152 -Wl,-Bstatic -lpthread -Wl,--image-base=0x400000 -Wl,--disable-dynamicbase -Wl,--disable-high-entropy-va -Wl,--Xlink=/fixed")
 
 # wine with its own prefix under the build directory, no debug chatter and
 # no offer to install Mono or Gecko (which the programs do not use).
