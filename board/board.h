@@ -333,9 +333,7 @@ struct Colour<WHITE> {
   static constexpr Bitboard forward(Bitboard b) { return b << 8; }
   static constexpr Bitboard backward(Bitboard b) { return b >> 8; }
   // Every square attacked by the pawns in b.
-  static constexpr Bitboard pawnAttackSet(Bitboard b) {
-    return ((b & ~0x0101010101010101ULL) << 7) | ((b & ~0x8080808080808080ULL) << 9);
-  }
+  static constexpr Bitboard pawnAttackSet(Bitboard b) { return ((b & ~FILE_A) << 7) | ((b & ~FILE_H) << 9); }
   static constexpr uint8_t Board::*kingSquare = &Board::whiteKingSquare;
   static constexpr uint8_t Board::*enemyKingSquare = &Board::blackKingSquare;
   static constexpr Bitboard PositionState::*attacks = &PositionState::whiteAttacks;
@@ -371,9 +369,7 @@ struct Colour<BLACK> {
   static constexpr int relativeRank(Square s) { return 7 - (s >> 3); }
   static constexpr Bitboard forward(Bitboard b) { return b >> 8; }
   static constexpr Bitboard backward(Bitboard b) { return b << 8; }
-  static constexpr Bitboard pawnAttackSet(Bitboard b) {
-    return ((b & ~0x0101010101010101ULL) >> 9) | ((b & ~0x8080808080808080ULL) >> 7);
-  }
+  static constexpr Bitboard pawnAttackSet(Bitboard b) { return ((b & ~FILE_A) >> 9) | ((b & ~FILE_H) >> 7); }
   static constexpr uint8_t Board::*kingSquare = &Board::blackKingSquare;
   static constexpr uint8_t Board::*enemyKingSquare = &Board::whiteKingSquare;
   static constexpr Bitboard PositionState::*attacks = &PositionState::blackAttacks;
